@@ -1,0 +1,20 @@
+// The signed request token that the application sends to its service.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct RequestFields {
+  std::string url_text;  // signed into "urlsign"
+  std::string userid;
+  bool v_zelk;
+  std::string token;
+  std::int32_t fl;
+  std::int32_t lc;
+  std::string campaign;
+};
+
+std::string build_request_token(const RequestFields& fields);
+
+// time_prefix + base64 of the decimal text of (now + time_offset).
+std::string make_time_token();
