@@ -1,0 +1,72 @@
+#include "payload/inflate_stage.h"
+
+#include <zlib.h>
+
+#include <iostream>
+#include <stdexcept>
+
+#include "config/configuration.h"
+#include "payload/descrambler.h"
+
+namespace {
+
+constexpr std::size_t chunk_size = 32768;
+
+// Owns one raw-deflate inflate stream, so that inflateEnd runs on every path out of the stage.
+class InflateStream {
+ public:
+  InflateStream() {
+    // A zeroed stream makes zlib use its own memory routines.
+    if (inflateInit2(&stream_, -15) != Z_OK) {
+      throw std::runtime_error("inflateInit failed while decompressing.");
+    }
+  }
+  ~InflateStream() { inflateEnd(&stream_); }
+  InflateStream(const InflateStream&) = delete;
+  InflateStream& operator=(const InflateStream&) = delete;
+
+  z_stream& get() { return stream_; }
+
+ private:
+  z_stream stream_{};
+};
+
+struct InflateOutcome {
+  int code;
+  std::string zlib_message;  // empty when zlib left none
+};
+
+// Runs inflate step by step until it stops answering Z_OK, appending what each step produced.
+InflateOutcome inflate_all(std::string& body, std::string& output) {
+  InflateStream owner;
+  z_stream& stream = owner.get();
+  stream.next_in = reinterpret_cast<Bytef*>(body.data());
+  stream.avail_in = static_cast<uInt>(body.size());
+
+  unsigned char chunk[chunk_size];
+  int code;
+  do {
+    stream.next_out = chunk;
+    stream.avail_out = static_cast<uInt>(chunk_size);
+    code = inflate(&stream, Z_NO_FLUSH);
+    if (stream.total_out > output.size()) {
+      output.append(reinterpret_cast<const char*>(chunk), stream.total_out - output.size());
+    }
+    std::cout << "4444:" << code << std::endl;
+  } while (code == Z_OK);
+
+  return {code, stream.msg != nullptr ? stream.msg : ""};
+}
+
+}  // namespace
+
+std::string inflate_payload(std::string body) {
+  descramble(body, config::payload_scramble_table, config::payload_scramble_table_size);
+  std::string output;
+  const InflateOutcome outcome = inflate_all(body, output);
+  if (outcome.code != Z_STREAM_END) {
+    throw std::runtime_error("Exception during zlib decompression: (" + std::to_string(outcome.code) + ") " +
+                             outcome.zlib_message);
+  }
+  return output;
+}

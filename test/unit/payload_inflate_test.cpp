@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "config/configuration.h"
+#include "payload/inflate_stage.h"
+
+namespace {
+
+// Raw deflate data made by zlib's own compressor, the producer's side of the format.
+std::string raw_deflate(const std::string& text) {
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw std::runtime_error("deflateInit2 failed");
+  }
+  std::string out(deflateBound(&stream, text.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int code = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  if (code != Z_STREAM_END) throw std::runtime_error("deflate did not finish");
+  return out;
+}
+
+std::string scrambled(std::string data) {
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    data[i] = static_cast<char>(data[i] ^ config::payload_scramble_table[i % config::payload_scramble_table_size]);
+  }
+  return data;
+}
+
+// Text that compresses poorly, so that a cut-off body still needs several steps.
+std::string varied_text(std::size_t length) {
+  std::string text(length, '\0');
+  std::uint32_t state = 12345;
+  for (char& c : text) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>(state >> 24);
+  }
+  return text;
+}
+
+struct StageRun {
+  std::string output;
+  std::string error;  // empty on success
+  std::string trace;
+};
+
+StageRun run_stage(const std::string& body) {
+  StageRun run;
+  testing::internal::CaptureStdout();
+  try {
+    run.output = inflate_payload(body);
+  } catch (const std::runtime_error& e) {
+    run.error = e.what();
+  }
+  run.trace = testing::internal::GetCapturedStdout();
+  return run;
+}
+
+TEST(PayloadInflate, DecodesWholeOutputWithOneTraceLinePerStep) {
+  const std::string with_zero("before\0after \xc3\xa9", 15);
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* trace;
+  };
+  const Case cases[] = {
+      {"small text", "hello, payload", "4444:1\n"},
+      {"zero byte inside", with_zero, "4444:1\n"},
+      {"empty text", "", "4444:1\n"},
+      {"two full chunks and a rest", std::string(70000, 'x'), "4444:0\n4444:0\n4444:1\n"},
+  };
+  for (const Case& c : cases) {
+    const StageRun run = run_stage(scrambled(raw_deflate(c.text)));
+    EXPECT_EQ(run.error, "") << c.name;
+    EXPECT_EQ(run.output, c.text) << c.name;
+    EXPECT_EQ(run.trace, c.trace) << c.name;
+  }
+}
+
+TEST(PayloadInflate, IgnoresBytesAfterTheDeflateData) {
+  const std::string text = varied_text(1000);
+  const StageRun run = run_stage(scrambled(raw_deflate(text) + std::string("\x07trailing\0junk", 14)));
+  EXPECT_EQ(run.error, "");
+  EXPECT_EQ(run.output, text);
+  EXPECT_EQ(run.trace, "4444:1\n");
+}
+
+TEST(PayloadInflate, ReportsFailuresWithZlibCodeAndMessage) {
+  const std::string deflated = raw_deflate(varied_text(70000));
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* error;
+    const char* trace;
+  };
+  const Case cases[] = {
+      {"empty body", "", "Exception during zlib decompression: (-5) ", "4444:-5\n"},
+      // Half of the data yields one full chunk, a partial step, then no progress.
+      {"truncated body", scrambled(deflated.substr(0, deflated.size() / 2)),
+       "Exception during zlib decompression: (-5) ", "4444:0\n4444:0\n4444:-5\n"},
+      // 0x07: a final block of the reserved type 3.
+      {"corrupt block header", scrambled("\x07\x00\x00\x00"), "Exception during zlib decompression: (-3) invalid block type",
+       "4444:-3\n"},
+  };
+  for (const Case& c : cases) {
+    const StageRun run = run_stage(c.body);
+    EXPECT_EQ(run.error, c.error) << c.name;
+    EXPECT_EQ(run.output, "") << c.name;
+    EXPECT_EQ(run.trace, c.trace) << c.name;
+  }
+}
+
+}  // namespace
