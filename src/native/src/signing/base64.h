@@ -1,0 +1,8 @@
+// Base64 text (standard alphabet, "=" padding, one unbroken line) of a run of bytes.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// A zero byte is data like any other; `data` is not read when `length` is 0.
+std::string base64_encode(const void* data, std::size_t length);

@@ -1,0 +1,33 @@
+#include "signing/request_token.h"
+
+#include <cstdint>
+#include <ctime>
+
+#include <json/value.h>
+
+#include "config/configuration.h"
+#include "config/scrambled_text.h"
+#include "signing/base64.h"
+#include "signing/styled_json.h"
+#include "signing/url_signer.h"
+
+std::string make_time_token() {
+  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr)) + config::time_offset;
+  const std::string decimal = std::to_string(now);
+  return config::time_prefix + base64_encode(decimal.data(), decimal.size());
+}
+
+std::string build_request_token(const RequestFields& fields) {
+  Json::Value request(Json::objectValue);
+  request["token"] = fields.token;
+  request["userid"] = fields.userid;
+  request["v_zelk"] = fields.v_zelk;
+  request["fl"] = Json::Int64{fields.fl};
+  request["lc"] = Json::Int64{fields.lc};
+  request["campaign"] = fields.campaign;
+  request["t"] = make_time_token();
+  request["urlsign"] = url_sign(fields.url_text);
+
+  const std::string text = write_styled_json(request);
+  return std::string(config::token_prefix_text()) + base64_encode(text.data(), text.size());
+}

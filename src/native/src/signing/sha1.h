@@ -1,0 +1,34 @@
+// SHA-1 (FIPS 180-4): one digest at a time, no heap use, no input limit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class Sha1 {
+ public:
+  static constexpr std::size_t digest_size = 20;
+  static constexpr std::size_t block_size = 64;
+
+  Sha1();
+  // Starts the engine one last time, so no chaining state of the last hash is left behind.
+  ~Sha1();
+  Sha1(const Sha1&) = delete;
+  Sha1& operator=(const Sha1&) = delete;
+
+  void start();
+  void feed(const void* data, std::size_t length);
+  // Writes the digest, then wipes the working state; start() again before hashing anything else.
+  void finish();
+  // Copies the 20 digest bytes of the last finish(); does nothing when `destination` is null.
+  void copy_digest(std::uint8_t* destination) const;
+
+ private:
+  void compress(const std::uint8_t* block);
+
+  std::uint32_t state_[5];
+  std::uint32_t count_low_;   // message length in bits, modulo 2^64
+  std::uint32_t count_high_;
+  std::uint8_t buffer_[block_size];
+  std::uint8_t digest_[digest_size];
+  std::uint32_t work_[16];
+};

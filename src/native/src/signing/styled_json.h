@@ -1,0 +1,12 @@
+// The serialised request text: a flat JSON object in the styled layout, written byte for byte by the
+// project rather than by jsoncpp's StyledWriter, which escapes non-ASCII bytes as \uXXXX.
+#pragma once
+
+#include <string>
+
+#include <json/value.h>
+
+// "{" line, one line per member in ascending byte order of the keys (three spaces, key, " : ", value,
+// "," on all but the last), "}" line; every line ends in a line feed. Members may be strings, integers
+// or booleans; anything else throws std::invalid_argument.
+std::string write_styled_json(const Json::Value& object);
