@@ -1,0 +1,195 @@
+'use strict';
+// d and the payload encoder, checked against Node's own zlib. Trace lines are read from child processes,
+// because they go to the C runtime's standard output rather than through process.stdout.
+const test = require('node:test');
+const assert = require('node:assert');
+const path = require('path');
+const zlib = require('zlib');
+const fs = require('fs');
+const os = require('os');
+const { spawnSync } = require('child_process');
+const addon = require('./addon');
+const { encodePayload, scramble, readScrambleTable } = require('../../lib/payload-encoder');
+
+const root = path.join(__dirname, '..', '..');
+const configPath = process.env.ADDON_CONFIG || path.join(root, 'config', 'development.json');
+const table = readScrambleTable(configPath);
+
+let callbackCalls = 0;
+const countingCallback = () => {
+  callbackCalls += 1;
+  return 'known to the application';
+};
+addon.i(countingCallback);
+
+// Text that deflate cannot shrink much, so that it needs many steps and a cut lands inside the data.
+function variedText(length) {
+  let state = 7;
+  let text = '';
+  while (text.length < length) {
+    state = (state * 1103515245 + 12345) >>> 0;
+    text += String.fromCharCode(0x20 + (state >>> 24) % 95);
+  }
+  return text;
+}
+
+const payloadOf = (body) => Buffer.concat([Buffer.from([0x4c, 0x7e]), scramble(body, table)]);
+const emptyBody = Buffer.from([0x12, 0x34]);
+const truncated = (() => {
+  const body = zlib.deflateRawSync(Buffer.from(variedText(70000)));
+  return payloadOf(body.subarray(0, body.length >> 1));
+})();
+const corrupt = payloadOf(Buffer.from([0x07, 0x00, 0x00, 0x00]));  // a final block of the reserved type 3
+
+const texts = [
+  ['ASCII', 'plain text payload'],
+  ['non-ASCII', 'grüße, 日本語, emoji 😀'],
+  ['zero bytes', 'before\0middle\0\0after'],
+  ['empty text', ''],
+  ['70 000 bytes', 'x'.repeat(70000)],
+  ['several MiB', variedText(3 * 1024 * 1024 + 17)],
+];
+
+test('the encoder makes a two-byte head and raw deflate data scrambled by position', () => {
+  for (const [name, text] of texts) {
+    const payload = encodePayload(text, table);
+    const body = Buffer.from(payload.subarray(2));
+    for (let i = 0; i < body.length; i++) body[i] ^= table[i % 255];
+    assert.strictEqual(zlib.inflateRawSync(body).toString('utf8'), text, name);
+  }
+  const bytes = Buffer.from([0, 1, 2, 255, 0]);
+  assert.deepStrictEqual(zlib.inflateRawSync(scramble(encodePayload(bytes, table).subarray(2), table)), bytes);
+  assert.deepStrictEqual([...encodePayload('a', table, { head: [9, 8] }).subarray(0, 2)], [9, 8]);
+});
+
+test('d decodes payloads to the text they were made from', () => {
+  for (const [name, text] of texts) {
+    const before = callbackCalls;
+    const decoded = addon.d(encodePayload(text, table));
+    assert.strictEqual(decoded.length, text.length, name);
+    assert.strictEqual(decoded, text, name);
+    assert.strictEqual(callbackCalls, before + 1, `${name}: the callback is called once`);
+  }
+});
+
+test('d ignores the head and any bytes after the deflate data', () => {
+  const text = variedText(5000);
+  const body = zlib.deflateRawSync(Buffer.from(text));
+  const variants = [
+    Buffer.concat([Buffer.from([0, 0]), scramble(body, table)]),
+    Buffer.concat([Buffer.from([0xff, 0x01]), scramble(body, table)]),
+    payloadOf(Buffer.concat([body, Buffer.from('\x07 trailing bytes\0')])),
+  ];
+  for (const payload of variants) assert.strictEqual(addon.d(payload), text);
+});
+
+test('d leaves the caller\'s buffer unchanged', () => {
+  const payload = encodePayload('unchanged', table);
+  const copy = Buffer.from(payload);
+  addon.d(payload);
+  assert.deepStrictEqual(payload, copy);
+});
+
+test('inflate failures reach script as a TypeError with the stage\'s message', () => {
+  const cases = [
+    ['empty body', emptyBody, 'Exception during zlib decompression: (-5) '],
+    ['truncated body', truncated, 'Exception during zlib decompression: (-5) '],
+    ['corrupt body', corrupt, 'Exception during zlib decompression: (-3) invalid block type'],
+  ];
+  for (const [name, payload, message] of cases) {
+    const before = callbackCalls;
+    assert.throws(() => addon.d(payload), (error) => {
+      assert.ok(error instanceof TypeError, name);
+      assert.strictEqual(error.message, message, name);
+      return true;
+    });
+    assert.strictEqual(callbackCalls, before + 1, `${name}: the callback runs before the inflate`);
+  }
+});
+
+test('d refuses a non-buffer without calling the callback, and a too short payload with an Error', () => {
+  const before = callbackCalls;
+  for (const args of [[], ['text'], [42], [{}], [[1, 2, 3]], [null]]) {
+    assert.throws(() => addon.d(...args), Error, `d(${args.map(String)})`);
+  }
+  for (const payload of [Buffer.alloc(0), Buffer.from([1])]) {
+    assert.throws(() => addon.d(payload), (error) => error instanceof Error && !(error instanceof TypeError));
+  }
+  assert.strictEqual(callbackCalls, before);
+});
+
+test('the callback\'s failures stop d', (t) => {
+  t.after(() => addon.i(countingCallback));
+  const thrown = { reason: 'the callback\'s own object' };
+  addon.i(() => {
+    throw thrown;
+  });
+  assert.throws(() => addon.d(encodePayload('x', table)), (error) => error === thrown);
+  addon.i(() => 42);
+  assert.throws(() => addon.d(encodePayload('x', table)), TypeError);
+  addon.i(() => '');
+  assert.strictEqual(addon.d(encodePayload('an empty answer is fine', table)), 'an empty answer is fine');
+});
+
+// Runs d once in a child process; the child reports the outcome on standard error as JSON.
+const childScript = `
+const addon = require(process.argv[1]);
+const thrown = { marker: 1 };
+addon.i(process.argv[2] === 'throwing' ? () => { throw thrown; } : () => 'answer');
+let outcome;
+try {
+  outcome = { text: addon.d(Buffer.from(process.argv[3], 'hex')) };
+} catch (error) {
+  outcome = { error: error === thrown ? 'the callback object' : error.message };
+}
+process.stderr.write(JSON.stringify(outcome));
+`;
+
+function decodeInChild(payload, mode = 'answering') {
+  const child = spawnSync(process.execPath, ['-e', childScript, require.resolve('./addon'), mode, payload.toString('hex')],
+    { encoding: 'utf8' });
+  assert.strictEqual(child.status, 0, child.stderr);
+  return { stdout: child.stdout.replace(/\r\n/g, '\n'), outcome: JSON.parse(child.stderr) };
+}
+
+test('d writes one trace line per inflate step on standard output', () => {
+  const cases = [
+    ['small payload', encodePayload('small', table), '4444:1\n', { text: 'small' }],
+    ['70 000 bytes', encodePayload('y'.repeat(70000), table), '4444:0\n4444:0\n4444:1\n', { text: 'y'.repeat(70000) }],
+    ['empty body', emptyBody, '4444:-5\n', { error: 'Exception during zlib decompression: (-5) ' }],
+    ['corrupt body', corrupt, '4444:-3\n', { error: 'Exception during zlib decompression: (-3) invalid block type' }],
+  ];
+  for (const [name, payload, trace, outcome] of cases) {
+    const child = decodeInChild(payload);
+    assert.deepStrictEqual(child.outcome, outcome, name);
+    assert.strictEqual(child.stdout, trace, name);
+  }
+});
+
+test('a throwing callback stops d before any trace line', () => {
+  const child = decodeInChild(encodePayload('never decoded', table), 'throwing');
+  assert.deepStrictEqual(child.outcome, { error: 'the callback object' });
+  assert.strictEqual(child.stdout, '');
+});
+
+test('the encode-payload tool writes a payload that d decodes', (t) => {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'payload-'));
+  t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
+  const tool = path.join(root, 'bin', 'encode-payload.js');
+  const source = path.join(folder, 'source.txt');
+  fs.writeFileSync(source, 'from a file: é\0ü');
+  const runs = [
+    [['--config', configPath, '--text', 'from the command line'], 'from the command line'],
+    [['--config', configPath, source], 'from a file: é\0ü'],
+  ];
+  for (const [args, text] of runs) {
+    const output = path.join(folder, 'payload.bin');
+    const run = spawnSync(process.execPath, [tool, ...args, output], { encoding: 'utf8' });
+    assert.strictEqual(run.status, 0, run.stderr);
+    assert.strictEqual(addon.d(fs.readFileSync(output)), text);
+  }
+  const missing = spawnSync(process.execPath, [tool, '--config', path.join(folder, 'none.json'), '--text', 'x',
+    path.join(folder, 'never.bin')], { encoding: 'utf8' });
+  assert.strictEqual(missing.status, 1);
+  assert.match(missing.stderr, /none\.json: cannot read the configuration/);
+});
