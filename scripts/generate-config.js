@@ -4,6 +4,7 @@
 // Usage: generate-config.js CONFIG.json OUTPUT.cpp
 'use strict';
 const fs = require('fs');
+const path = require('path');
 
 const printable = (text) => /^[\x20-\x7e]*$/.test(text);
 const isInteger = (value, low, high) => Number.isInteger(value) && value >= low && value <= high;
@@ -90,6 +91,7 @@ function main([input, output]) {
   }
   const text = render(config);
   // Rewrite only on change, so that an unchanged configuration does not rebuild the module.
+  fs.mkdirSync(path.dirname(output), { recursive: true });
   if (!fs.existsSync(output) || fs.readFileSync(output, 'utf8') !== text) fs.writeFileSync(output, text);
   return 0;
 }

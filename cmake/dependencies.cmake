@@ -1,0 +1,74 @@
+# Third-party code built for the target: minizip (both targets) and, for Windows, jsoncpp. Their sources come
+# from Debian's source packages unpacked into .deps by scripts/setup.sh.
+
+file(GLOB zlib_source_dirs "${ADDON_DEPS_DIR}/zlib-*/contrib/minizip")
+list(GET zlib_source_dirs 0 minizip_dir)
+if(NOT EXISTS "${minizip_dir}/unzip.c")
+  message(FATAL_ERROR "minizip sources not found under ${ADDON_DEPS_DIR}: run scripts/setup.sh")
+endif()
+
+# The released unzip.c defines NOUNCRYPT unconditionally, which turns every password away with -102.
+# Build a copy with that one definition removed.
+file(READ "${minizip_dir}/unzip.c" unzip_source)
+string(REPLACE "#ifndef NOUNCRYPT\n        #define NOUNCRYPT\n#endif" "" unzip_decrypting "${unzip_source}")
+if(unzip_decrypting STREQUAL unzip_source)
+  message(FATAL_ERROR "${minizip_dir}/unzip.c: the NOUNCRYPT definition to remove was not found")
+endif()
+set(unzip_copy "${CMAKE_BINARY_DIR}/minizip/unzip.c")
+file(CONFIGURE OUTPUT "${unzip_copy}" CONTENT "${unzip_decrypting}" @ONLY)
+
+set(minizip_sources "${unzip_copy}" "${minizip_dir}/ioapi.c")
+if(WIN32)
+  list(APPEND minizip_sources "${minizip_dir}/iowin32.c")
+endif()
+add_library(minizip STATIC ${minizip_sources})
+target_include_directories(minizip PUBLIC "${minizip_dir}")
+target_link_libraries(minizip PUBLIC ZLIB::ZLIB)
+set_target_properties(minizip PROPERTIES POSITION_INDEPENDENT_CODE ON C_VISIBILITY_PRESET hidden)
+target_compile_options(minizip PRIVATE -w)
+
+if(WIN32)
+  file(GLOB jsoncpp_dirs "${ADDON_DEPS_DIR}/libjsoncpp-*")
+  list(GET jsoncpp_dirs 0 jsoncpp_dir)
+  if(NOT EXISTS "${jsoncpp_dir}/src/lib_json/json_value.cpp")
+    message(FATAL_ERROR "jsoncpp sources not found under ${ADDON_DEPS_DIR}: run scripts/setup.sh")
+  endif()
+  add_library(jsoncpp STATIC
+    "${jsoncpp_dir}/src/lib_json/json_reader.cpp"
+    "${jsoncpp_dir}/src/lib_json/json_value.cpp"
+    "${jsoncpp_dir}/src/lib_json/json_writer.cpp")
+  target_include_directories(jsoncpp PUBLIC "${jsoncpp_dir}/include")
+  target_compile_options(jsoncpp PRIVATE -w)
+else()
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
+  add_library(jsoncpp INTERFACE)
+  target_link_libraries(jsoncpp INTERFACE PkgConfig::JSONCPP)
+endif()
+
+# Node-API declarations and the C++ wrapper, pinned by package-lock.json.
+set(node_api_headers_dir "${ADDON_ROOT}/node_modules/node-api-headers")
+set(node_addon_api_dir "${ADDON_ROOT}/node_modules/node-addon-api")
+if(NOT EXISTS "${node_addon_api_dir}/napi.h" OR NOT EXISTS "${node_api_headers_dir}/include/node_api.h")
+  message(FATAL_ERROR "node-addon-api or node-api-headers missing: run scripts/setup.sh")
+endif()
+add_library(node_api INTERFACE)
+target_include_directories(node_api SYSTEM INTERFACE "${node_api_headers_dir}/include" "${node_addon_api_dir}")
+# Version 4 keeps the wrapper on the calls the host is known to offer; exceptions of every standard type are
+# turned into script errors by the wrapper's own guard.
+target_compile_definitions(node_api INTERFACE
+  NAPI_VERSION=4 NODE_ADDON_API_CPP_EXCEPTIONS NODE_ADDON_API_CPP_EXCEPTIONS_ALL)
+
+if(WIN32)
+  # The Node-API functions are imported lazily from "node.exe"; the loader hook binds them to whichever
+  # executable hosts the module.
+  set(node_delay_lib "${CMAKE_BINARY_DIR}/libnode_api_delay.a")
+  add_custom_command(OUTPUT "${node_delay_lib}"
+    COMMAND ${CMAKE_DLLTOOL} -m i386 -d "${node_api_headers_dir}/def/node_api.def" -D node.exe -y "${node_delay_lib}"
+    DEPENDS "${node_api_headers_dir}/def/node_api.def"
+    COMMENT "Making the delay-import library of node.exe")
+  add_custom_target(node_api_delay_lib DEPENDS "${node_delay_lib}")
+  add_library(node_api_delay STATIC IMPORTED GLOBAL)
+  set_target_properties(node_api_delay PROPERTIES IMPORTED_LOCATION "${node_delay_lib}")
+  add_dependencies(node_api_delay node_api_delay_lib)
+endif()

@@ -1,0 +1,57 @@
+#include "binding/arguments.h"
+
+namespace binding {
+
+bool accept_call(const Napi::CallbackInfo& info, std::size_t count,
+                 std::initializer_list<std::size_t> string_arguments) {
+  if (info.Length() != count) {
+    raise_wrong_call(info.Env(), "Wrong number of arguments");
+    return false;
+  }
+  for (std::size_t index : string_arguments) {
+    if (!info[index].IsString()) {
+      raise_wrong_call(info.Env(), "Wrong arguments");
+      return false;
+    }
+  }
+  return true;
+}
+
+Napi::Value raise_wrong_call(Napi::Env env, const char* message) {
+  Napi::TypeError::New(env, message).ThrowAsJavaScriptException();
+  return env.Null();
+}
+
+std::string read_utf8(const Napi::Value& value) {
+  return value.As<Napi::String>().Utf8Value();
+}
+
+bool read_bool(const Napi::Value& value) {
+  return value.As<Napi::Boolean>().Value();
+}
+
+std::int32_t read_int32(const Napi::Value& value) {
+  return value.As<Napi::Number>().Int32Value();
+}
+
+ByteView read_byte_buffer(const Napi::Value& value) {
+  napi_env env = value.Env();
+  napi_typedarray_type type;
+  std::size_t element_count = 0;
+  void* elements = nullptr;
+  if (napi_get_typedarray_info(env, value, &type, &element_count, &elements, nullptr, nullptr) != napi_ok) {
+    throw Napi::Error::New(env);
+  }
+  void* data = nullptr;
+  std::size_t length = 0;
+  if (napi_get_buffer_info(env, value, &data, &length) != napi_ok) {
+    throw Napi::Error::New(env);
+  }
+  return {static_cast<const std::uint8_t*>(data), length};
+}
+
+Napi::String make_string(Napi::Env env, std::string_view utf8) {
+  return Napi::String::New(env, utf8.data(), utf8.size());
+}
+
+}  // namespace binding

@@ -1,0 +1,32 @@
+// How the Windows module reaches its host: registration from the C runtime's table of load-time
+// initialisers, and Node-API bound lazily to whichever executable loaded the module.
+#include <windows.h>
+
+#include <delayimp.h>
+#include <string.h>
+
+extern "C" void register_addon_module();
+
+namespace {
+
+// The Node-API imports name "node.exe", but the host may be any executable that embeds Node.js:
+// answer the main executable for that name and leave every other load to the loader's default.
+FARPROC WINAPI bind_node_imports_to_host(unsigned notification, PDelayLoadInfo info) {
+  if (notification == dliNotePreLoadLibrary && info != nullptr && info->szDll != nullptr &&
+      _stricmp(info->szDll, "node.exe") == 0) {
+    return reinterpret_cast<FARPROC>(GetModuleHandleA(nullptr));
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+
+PfnDliHook __pfnDliNotifyHook2 = bind_node_imports_to_host;
+PfnDliHook __pfnDliFailureHook2 = nullptr;
+
+// The C runtime runs every pointer in .CRT$XCU while the DLL is being loaded; this is the module's only export.
+__declspec(dllexport) __attribute__((section(".CRT$XCU"), used)) void (*_register_addon_)() = register_addon_module;
+
+}
