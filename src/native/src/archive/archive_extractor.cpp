@@ -1,0 +1,207 @@
+#include "archive/archive_extractor.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
+
+#include "archive/output_files.h"
+#include "platform/platform.h"
+#include "unzip.h"
+
+namespace {
+
+constexpr std::size_t name_buffer_size = 256;
+constexpr unsigned read_buffer_size = 8192;
+constexpr uLong encrypted_flag = 0x0001;
+constexpr uLong strong_encryption_flag = 0x0040;
+constexpr char entry_info_failure[] = "Error, couln't get the current entry info";
+
+struct ArchiveEntry {
+  std::string name;  // as stored, at most name_buffer_size bytes
+  std::uint32_t dos_datetime;
+  unz64_file_pos position;
+};
+
+struct ArchiveCloser {
+  void operator()(void* handle) const { unzClose(handle); }
+};
+using ArchiveHandle = std::unique_ptr<void, ArchiveCloser>;
+
+std::runtime_error opening_failure(int code, const std::string& name) {
+  return std::runtime_error("Error " + std::to_string(static_cast<std::uint32_t>(code)) +
+                            " opening internal file '" + name + "' in zip");
+}
+
+std::runtime_error closing_failure(int code, const std::string& name) {
+  return std::runtime_error("Error " + std::to_string(code) + " openinginternal file '" + name + "' in zip");
+}
+
+std::runtime_error reading_failure(int code, const std::string& name) {
+  return std::runtime_error("Error " + std::to_string(code) + " reading internal file '" + name + "' in zip");
+}
+
+std::runtime_error writing_failure(const std::string& name, const std::string& output_path) {
+  return std::runtime_error("Error writing internal file '" + name + "' in zip to '" + output_path + "'");
+}
+
+// Owns a stream opened through a minizip file-access table.
+class TableStream {
+ public:
+  TableStream(const zlib_filefunc64_def& table, const std::string& path)
+      : table_(table),
+        stream_(table.zopen64_file(table.opaque, path.c_str(),
+                                   ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_EXISTING)) {}
+  ~TableStream() {
+    if (stream_ != nullptr) table_.zclose_file(table_.opaque, stream_);
+  }
+  TableStream(const TableStream&) = delete;
+  TableStream& operator=(const TableStream&) = delete;
+
+  bool read(void* buffer, uLong size) {
+    return stream_ != nullptr && table_.zread_file(table_.opaque, stream_, buffer, size) == size;
+  }
+
+ private:
+  const zlib_filefunc64_def& table_;
+  voidpf stream_;
+};
+
+// minizip looks for the end record everywhere but at offset 0, so it cannot open an archive that holds no
+// entries and nothing before its end record. Such an archive is recognised here instead.
+bool is_bare_end_record(const zlib_filefunc64_def& table, const std::string& path) {
+  TableStream stream(table, path);
+  std::array<unsigned char, 22> record{};
+  if (!stream.read(record.data(), record.size())) return false;
+  static const unsigned char signature[] = {'P', 'K', 5, 6};
+  if (std::memcmp(record.data(), signature, sizeof signature) != 0) return false;
+  // Disk numbers, entry counts, directory size and offset: all zero.
+  for (std::size_t i = 4; i < 20; ++i) {
+    if (record[i] != 0) return false;
+  }
+  return true;
+}
+
+bool is_supported(const unz_file_info64& info) {
+  return (info.compression_method == 0 || info.compression_method == Z_DEFLATED) &&
+         (info.flag & strong_encryption_flag) == 0;
+}
+
+std::vector<ArchiveEntry> list_entries(unzFile handle) {
+  std::vector<ArchiveEntry> entries;
+  unz_global_info64 global{};
+  if (unzGetGlobalInfo64(handle, &global) != UNZ_OK || global.number_entry == 0) return entries;
+  int step = unzGoToFirstFile(handle);
+  while (step == UNZ_OK) {
+    unz_file_info64 info{};
+    char name[name_buffer_size];
+    if (unzGetCurrentFileInfo64(handle, &info, name, name_buffer_size, nullptr, 0, nullptr, 0) != UNZ_OK) {
+      throw std::runtime_error(entry_info_failure);
+    }
+    // A name that fills the buffer comes back without a terminator, so its length is taken from the record.
+    const std::size_t length = std::min<std::size_t>(info.size_filename, name_buffer_size);
+    if (length == 0) return entries;  // an empty name ends the listing, as callers expect
+    unz64_file_pos position{};
+    if (unzGetFilePos64(handle, &position) != UNZ_OK) throw std::runtime_error(entry_info_failure);
+    entries.push_back({std::string(name, length), static_cast<std::uint32_t>(info.dosDate), position});
+    step = unzGoToNextFile(handle);
+  }
+  // An end-of-directory count of 0xFFFF may stand for more entries; then the walk ends where records stop.
+  const bool count_overflowed = global.number_entry == 0xFFFF && entries.size() >= 0xFFFF;
+  if (step != UNZ_END_OF_LIST_OF_FILE && !count_overflowed) throw std::runtime_error(entry_info_failure);
+  return entries;
+}
+
+// Copies the current entry into the file; returns whether the file was placed at its output path.
+bool copy_entry(unzFile handle, const unz_file_info64& info, const std::string& name, const std::string& password,
+                OutputFile& file, const std::string& output_path) {
+  if (!is_supported(info)) throw opening_failure(UNZ_BADZIPFILE, name);
+  // minizip decrypts every entry it is given a password for, so only encrypted entries get one.
+  const char* entry_password = (info.flag & encrypted_flag) != 0 ? password.c_str() : nullptr;
+  const int opened = unzOpenCurrentFilePassword(handle, entry_password);
+  if (opened != UNZ_OK) throw opening_failure(opened, name);
+
+  std::vector<char> buffer(read_buffer_size);
+  ZPOS64_T copied = 0;
+  while (true) {
+    const int count = unzReadCurrentFile(handle, buffer.data(), read_buffer_size);
+    if (count == 0) break;
+    if (count < 0) throw reading_failure(count, name);
+    if (!file.write(buffer.data(), static_cast<std::size_t>(count))) throw writing_failure(name, output_path);
+    copied += static_cast<ZPOS64_T>(count);
+  }
+  const int closed = unzCloseCurrentFile(handle);
+  if (closed != UNZ_OK) throw closing_failure(closed, name);
+  // minizip checks the CRC only when the data reached the declared size; data that ends early fails here.
+  if (copied != info.uncompressed_size) throw closing_failure(UNZ_CRCERROR, name);
+
+  switch (file.commit()) {
+    case OutputFile::CommitResult::committed:
+      return true;
+    case OutputFile::CommitResult::write_failed:
+      throw writing_failure(name, output_path);
+    case OutputFile::CommitResult::not_placed:
+      break;
+  }
+  return false;
+}
+
+void extract_entry(unzFile handle, const ArchiveEntry& entry, const std::string& output_path,
+                   const std::string& password) {
+  unz_file_info64 info{};
+  if (unzGetCurrentFileInfo64(handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+    throw std::runtime_error(entry_info_failure);
+  }
+  prepare_output_folders(output_path);
+  const std::unique_ptr<OutputFile> file = open_output_file(output_path);
+  if (!file) return;  // folder entries end here
+  if (copy_entry(handle, info, entry.name, password, *file, output_path)) {
+    stamp_file_time(output_path, entry.dos_datetime);
+  }
+}
+
+}  // namespace
+
+struct ArchiveExtractor::OpenArchive {
+  ArchiveHandle handle;  // null for an archive without entries, which minizip cannot open
+};
+
+ArchiveExtractor::ArchiveExtractor(std::string archive_path, std::string password)
+    : archive_path_(std::move(archive_path)), password_(std::move(password)) {}
+
+ArchiveExtractor::~ArchiveExtractor() = default;
+
+bool ArchiveExtractor::open() {
+  close();
+  zlib_filefunc64_def table{};
+  platform::fill_archive_file_functions(table);
+  ArchiveHandle handle(unzOpen2_64(archive_path_.c_str(), &table));
+  if (!handle && !is_bare_end_record(table, archive_path_)) return false;
+  archive_ = std::make_unique<OpenArchive>(OpenArchive{std::move(handle)});
+  return true;
+}
+
+bool ArchiveExtractor::extract_all(const std::string& destination) {
+  if (!archive_) throw std::logic_error("extract_all called on an archive that is not open");
+  unzFile handle = archive_->handle.get();
+  if (handle == nullptr) return true;
+
+  const std::vector<ArchiveEntry> entries = list_entries(handle);
+  // Finding each name again by scanning the directory would cost the square of the entry count; the
+  // first position of each name is kept instead, so the first of two equal names wins as before.
+  std::unordered_map<std::string, unz64_file_pos> first_positions;
+  for (const ArchiveEntry& entry : entries) first_positions.emplace(entry.name, entry.position);
+
+  for (const ArchiveEntry& entry : entries) {
+    if (entry.name.size() >= name_buffer_size) continue;  // too long to be looked up
+    if (!is_safe_entry_name(entry.name)) continue;
+    unz64_file_pos position = first_positions.at(entry.name);
+    if (unzGoToFilePos64(handle, &position) != UNZ_OK) throw std::runtime_error(entry_info_failure);
+    extract_entry(handle, entry, compose_output_path(destination, entry.name), password_);
+  }
+  return true;
+}
+
+void ArchiveExtractor::close() { archive_.reset(); }

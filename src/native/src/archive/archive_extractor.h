@@ -1,0 +1,32 @@
+// Unpacks a zip archive, stored or deflated entries with optional traditional PKWARE encryption, into a
+// destination folder: the central directory is listed first, then each listed entry is written out.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class ArchiveExtractor {
+ public:
+  // Touches no file. The password applies to encrypted entries only; an empty one is the empty password.
+  ArchiveExtractor(std::string archive_path, std::string password);
+  ~ArchiveExtractor();
+  ArchiveExtractor(const ArchiveExtractor&) = delete;
+  ArchiveExtractor& operator=(const ArchiveExtractor&) = delete;
+
+  // False when the file is missing, unreadable or not a zip archive.
+  bool open();
+
+  // Writes every entry that can be written under the destination and returns true. Entries that cannot be
+  // placed (unsafe names, folders, read-only files) are passed over; a failure reading the archive or
+  // writing a file throws std::runtime_error with the message for the caller.
+  bool extract_all(const std::string& destination);
+
+  // Closes the archive if it is open; may be called any number of times.
+  void close();
+
+ private:
+  struct OpenArchive;
+  std::string archive_path_;
+  std::string password_;
+  std::unique_ptr<OpenArchive> archive_;
+};

@@ -1,0 +1,82 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+std::string utf8_to_narrow_path(const std::string& utf8) {
+  // Narrow paths are UTF-8 here; only the cut at a zero byte applies.
+  return utf8.substr(0, utf8.find('\0'));
+}
+
+PathStatus path_status(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return {};
+  return {true, S_ISDIR(info.st_mode), S_ISREG(info.st_mode)};
+}
+
+bool can_write(const std::string& path) { return access(path.c_str(), W_OK) == 0; }
+
+bool create_folder(const std::string& path) { return mkdir(path.c_str(), 0777) == 0; }
+
+bool create_new_file(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+bool replace_file(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool remove_file(const std::string& path) { return std::remove(path.c_str()) == 0; }
+
+namespace {
+
+bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int days_in_month(int year, int month) {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && is_leap_year(year) ? 29 : days[month - 1];
+}
+
+}  // namespace
+
+void set_file_times(const std::string& path, std::uint32_t dos_datetime) {
+  const std::uint32_t date = dos_datetime >> 16;
+  const std::uint32_t time = dos_datetime & 0xFFFF;
+  std::tm local{};
+  local.tm_year = static_cast<int>(date >> 9) + 80;
+  local.tm_mon = static_cast<int>((date >> 5) & 0x0F) - 1;
+  local.tm_mday = static_cast<int>(date & 0x1F);
+  local.tm_hour = static_cast<int>(time >> 11);
+  local.tm_min = static_cast<int>((time >> 5) & 0x3F);
+  local.tm_sec = static_cast<int>(time & 0x1F) * 2;
+  local.tm_isdst = -1;
+  // Refuse what Windows refuses, rather than letting mktime roll an impossible date into a real one.
+  if (local.tm_mon < 0 || local.tm_mon > 11 || local.tm_mday < 1 ||
+      local.tm_mday > days_in_month(local.tm_year + 1900, local.tm_mon + 1) || local.tm_hour > 23 ||
+      local.tm_min > 59 || local.tm_sec > 59) {
+    return;
+  }
+  const std::time_t seconds = std::mktime(&local);
+  if (seconds == static_cast<std::time_t>(-1)) return;
+  // There is no creation time to set here; the last-access time is left as it is.
+  struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
+  utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+void fill_archive_file_functions(zlib_filefunc64_def& table) {
+  // The default table opens an existing archive with "rb" and never writes it.
+  fill_fopen64_filefunc(&table);
+}
+
+bool has_windows_file_names() { return false; }
+
+}  // namespace platform

@@ -1,0 +1,121 @@
+#include <windows.h>
+
+#include <direct.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "platform/platform.h"
+// iowin32.h relies on the declarations of ioapi.h, which platform.h brings in.
+#include "iowin32.h"
+
+namespace platform {
+
+namespace {
+
+constexpr char utf16_failure[] = "Could not do anything useful.";
+constexpr char ansi_failure[] = "Could not convert arguments to utf8.";
+
+[[noreturn]] void fail_conversion(const char* message) {
+  std::fputs(message, stderr);
+  throw std::runtime_error(message);
+}
+
+std::wstring utf8_to_utf16(const std::string& text) {
+  const int count = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+  if (count <= 0) fail_conversion(utf16_failure);
+  std::wstring wide(static_cast<std::size_t>(count), L'\0');
+  if (MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &wide[0], count) != count) {
+    fail_conversion(utf16_failure);
+  }
+  wide.resize(wide.find(L'\0'));
+  return wide;
+}
+
+std::string utf16_to_ansi(const std::wstring& text) {
+  // Without best-fit mapping a look-alike (a full-width dot, a yen sign) never turns into a separator or a
+  // dot; any character the code page lacks is reported through the default-character flag instead.
+  const bool utf8_code_page = GetACP() == CP_UTF8;  // this code page takes neither flag nor check
+  const DWORD flags = utf8_code_page ? 0 : WC_NO_BEST_FIT_CHARS;
+  BOOL used_default = FALSE;
+  BOOL* used_default_out = utf8_code_page ? nullptr : &used_default;
+  const int count = WideCharToMultiByte(CP_ACP, flags, text.c_str(), -1, nullptr, 0, nullptr, used_default_out);
+  if (count <= 0 || used_default) fail_conversion(ansi_failure);
+  std::string narrow(static_cast<std::size_t>(count), '\0');
+  if (WideCharToMultiByte(CP_ACP, flags, text.c_str(), -1, &narrow[0], count, nullptr, used_default_out) !=
+          count ||
+      used_default) {
+    fail_conversion(ansi_failure);
+  }
+  narrow.resize(narrow.find('\0'));
+  return narrow;
+}
+
+// Owns a Windows file handle.
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE handle) : handle_(handle) {}
+  ~FileHandle() {
+    if (valid()) CloseHandle(handle_);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+}  // namespace
+
+std::string utf8_to_narrow_path(const std::string& utf8) { return utf16_to_ansi(utf8_to_utf16(utf8)); }
+
+PathStatus path_status(const std::string& path) {
+  struct _stat info {};
+  if (_stat(path.c_str(), &info) != 0) return {};
+  return {true, (info.st_mode & _S_IFDIR) != 0, (info.st_mode & _S_IFREG) != 0};
+}
+
+bool can_write(const std::string& path) { return _access(path.c_str(), 2) == 0; }
+
+bool create_folder(const std::string& path) { return _mkdir(path.c_str()) == 0; }
+
+bool create_new_file(const std::string& path) {
+  FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return file.valid();
+}
+
+bool replace_file(const std::string& from, const std::string& to) {
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool remove_file(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+
+void set_file_times(const std::string& path, std::uint32_t dos_datetime) {
+  FileHandle file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return;
+  FILETIME created, accessed, written;
+  if (!GetFileTime(file.get(), &created, &accessed, &written)) return;
+  FILETIME local, utc;
+  if (!DosDateTimeToFileTime(static_cast<WORD>(dos_datetime >> 16), static_cast<WORD>(dos_datetime & 0xFFFF),
+                             &local)) {
+    return;
+  }
+  // Uses the time-zone offset in force now, not the one at the entry's date.
+  if (!LocalFileTimeToFileTime(&local, &utc)) return;
+  SetFileTime(file.get(), &utc, &accessed, &utc);
+}
+
+void fill_archive_file_functions(zlib_filefunc64_def& table) {
+  // CreateFileA with read access, read sharing and open-existing.
+  fill_win32_filefunc64A(&table);
+}
+
+bool has_windows_file_names() { return true; }
+
+}  // namespace platform
