@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the module for both targets: the 32-bit Windows product and the Linux development build.
+# ADDON_CONFIG names the configuration file (default config/development.json); ADDON_BUILD_ROOT the output
+# folder (default src/native/build). Usage: build.sh [win32|linux]...
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_root=${ADDON_BUILD_ROOT:-$root/src/native/build}
+config=$(realpath "${ADDON_CONFIG:-$root/config/development.json}")
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(linux win32)
+jobs=$(nproc)
+
+for target in "${targets[@]}"; do
+  case "$target" in
+    linux) dir="$build_root/linux-x64"; toolchain=() ;;
+    win32) dir="$build_root/win32-ia32"; toolchain=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake") ;;
+    *) echo "build.sh: unknown target '$target' (linux or win32)" >&2; exit 2 ;;
+  esac
+  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DADDON_CONFIG="$config" "${toolchain[@]}" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+done

@@ -1,0 +1,10 @@
+'use strict';
+// The module under test: the build named by ADDON_MODULE, or this host's own build.
+const path = require('path');
+
+const root = path.resolve(__dirname, '..', '..');
+const hostBuild = process.platform === 'win32' ? 'win32-ia32' : 'linux-x64';
+const modulePath = process.env.ADDON_MODULE ||
+  path.join(root, 'src', 'native', 'build', hostBuild, 'addon.node');
+
+module.exports = require(modulePath);

@@ -1,0 +1,135 @@
+'use strict';
+// Registration, the shared argument rules and the host callback slot, as script code sees them.
+const test = require('node:test');
+const assert = require('node:assert');
+const { spawnSync } = require('node:child_process');
+const { Worker } = require('node:worker_threads');
+const addon = require('./addon.js');
+
+const addonPath = require.resolve('./addon.js');
+const runChild = (code) => spawnSync(process.execPath, ['-e', code], {
+  encoding: 'utf8', env: process.env, timeout: 120000,
+});
+
+test('exports the seven functions in order, each without a name', () => {
+  assert.deepStrictEqual(Object.keys(addon), ['e', 'u', 'g', 'h', 'd', 'pwd', 'i']);
+  for (const key of Object.keys(addon)) {
+    assert.strictEqual(typeof addon[key], 'function', key);
+    assert.strictEqual(addon[key].name, '', key);
+  }
+});
+
+test('counts are tested before types, and strings are tested in argument order', () => {
+  const wrongCount = { name: 'TypeError', message: 'Wrong number of arguments' };
+  const wrongType = { name: 'TypeError', message: 'Wrong arguments' };
+  const cases = [
+    [() => addon.h(), wrongCount],
+    [() => addon.h('a', 'b'), wrongCount],
+    [() => addon.h(undefined), wrongType],
+    [() => addon.h(5), wrongType],
+    [() => addon.h(new String('boxed')), wrongType],
+    [() => addon.pwd(), wrongCount],
+    [() => addon.pwd(null), wrongType],
+    [() => addon.u('a', 'b'), wrongCount],
+    [() => addon.u(5, 'b'), wrongCount],
+    [() => addon.u('a', 5, 'c'), wrongType],
+    [() => addon.u('a', 'b', 5), wrongType],
+    [() => addon.e('a', 'b', 'c'), wrongCount],
+    [() => addon.e('a', {}), wrongType],
+    [() => addon.g('a', 'b', true, 'c', 1, 2), wrongCount],
+    [() => addon.g('a', 1, true, 'c', 1, 2, 'd'), wrongType],
+    [() => addon.g('a', 'b', true, 5, 1, 2, 'd'), wrongType],
+  ];
+  for (const [call, expected] of cases) assert.throws(call, expected, call.toString());
+});
+
+test('a wrong call yields no result, and the module stays usable', () => {
+  let result = 'unset';
+  assert.throws(() => { result = addon.h(); }, TypeError);
+  assert.strictEqual(result, 'unset');
+  assert.strictEqual(addon.h('text').length, 28);
+});
+
+test('d without a buffer fails in the host before the callback is called', () => {
+  let calls = 0;
+  addon.i(() => { calls += 1; return 5; });
+  for (const value of [undefined, 'text', 42, [1, 2, 3], new ArrayBuffer(4)]) {
+    assert.throws(() => addon.d(value), Error);
+  }
+  assert.throws(() => addon.d(), Error);
+  assert.strictEqual(calls, 0);
+});
+
+test('i replaces the registered function, takes extra arguments, and returns undefined', () => {
+  const calls = { first: 0, second: 0 };
+  assert.strictEqual(addon.i(() => { calls.first += 1; return 1; }, 'ignored'), undefined);
+  assert.strictEqual(addon.i(function () { calls.second += 1; assert.strictEqual(this, undefined); return 2; }),
+    undefined);
+  // The answer is no string, so d stops right after the call, before decoding anything.
+  assert.throws(() => addon.d(Buffer.from([0, 0, 1]), 'extra'), TypeError);
+  assert.deepStrictEqual(calls, { first: 0, second: 1 });
+});
+
+test('i refuses a primitive value and keeps the function registered before', () => {
+  let calls = 0;
+  addon.i(() => { calls += 1; return 7; });
+  for (const value of [[], [5], ['text']]) assert.throws(() => addon.i(...value), Error);
+  assert.throws(() => addon.d(Buffer.from([0, 0])), TypeError);
+  assert.strictEqual(calls, 1);
+});
+
+test('a registered value that cannot be called fails every call, without ending the process', () => {
+  assert.strictEqual(addon.i({}), undefined);
+  assert.throws(() => addon.d(Buffer.from([0, 0])), Error);
+});
+
+test('the exception thrown by the callback reaches the caller as the very same value', () => {
+  const thrown = { reason: 'only the application knows' };
+  addon.i(() => { throw thrown; });
+  assert.throws(() => addon.d(Buffer.from([0, 0])), (error) => error === thrown);
+});
+
+test('a call before any registration is a script Error', () => {
+  const child = runChild(`
+    const addon = require(${JSON.stringify(addonPath)});
+    try { addon.d(Buffer.from([0, 0])); console.log('no error'); }
+    catch (error) { console.log(error.constructor.name + ': ' + error.message); }`);
+  assert.strictEqual(child.status, 0, child.stderr);
+  assert.match(child.stdout, /^Error: No host callback is registered/);
+});
+
+test('a worker thread cannot reach the callback registered by the main thread', async () => {
+  addon.i(() => 'main');
+  const worker = new Worker(`
+    const { parentPort } = require('node:worker_threads');
+    const addon = require(${JSON.stringify(addonPath)});
+    const outcome = (call) => { try { call(); return 'no error'; } catch (e) { return e.constructor.name + ': ' + e.message; } };
+    parentPort.postMessage([outcome(() => addon.d(Buffer.from([0, 0]))), outcome(() => addon.i(() => 'worker'))]);`,
+  { eval: true });
+  const [fromCall, fromRegistration] = await new Promise((resolve, reject) => {
+    worker.once('message', resolve);
+    worker.once('error', reject);
+  });
+  await new Promise((resolve) => worker.once('exit', resolve));
+  assert.match(fromCall, /^Error: .*another environment/);
+  assert.match(fromRegistration, /^Error: .*another environment/);
+  // The main thread's registration is untouched.
+  let answered = false;
+  addon.i(() => { answered = true; return 0; });
+  assert.throws(() => addon.d(Buffer.from([0, 0])), TypeError);
+  assert.ok(answered);
+});
+
+test('a worker that registered its own callback releases it when it ends', async () => {
+  const child = runChild(`
+    const { Worker } = require('node:worker_threads');
+    const path = ${JSON.stringify(addonPath)};
+    const worker = new Worker('const addon = require(' + JSON.stringify(path) + '); addon.i(() => "worker");', { eval: true });
+    worker.on('exit', () => {
+      const addon = require(path);
+      addon.i(() => 5);  // free again once the worker's environment is gone
+      try { addon.d(Buffer.from([0, 0])); } catch (error) { console.log(error.constructor.name); }
+    });`);
+  assert.strictEqual(child.status, 0, child.stderr);
+  assert.strictEqual(child.stdout.trim(), 'TypeError');
+});
