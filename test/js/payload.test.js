@@ -149,6 +149,7 @@ function decodeInChild(payload, mode = 'answering') {
   const child = spawnSync(process.execPath, ['-e', childScript, require.resolve('./addon'), mode, payload.toString('hex')],
     { encoding: 'utf8' });
   assert.strictEqual(child.status, 0, child.stderr);
+  // A Windows C runtime in text mode may end lines with CR LF.
   return { stdout: child.stdout.replace(/\r\n/g, '\n'), outcome: JSON.parse(child.stderr) };
 }
 
