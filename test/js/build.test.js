@@ -1,0 +1,108 @@
+'use strict';
+// What the build puts into the two modules: the configuration values (never the secret texts in plain
+// form), and the Windows module's exports and imports. These checks use Linux tools, so they run there.
+const test = require('node:test');
+const assert = require('node:assert');
+const crypto = require('node:crypto');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { execFileSync, spawnSync } = require('node:child_process');
+
+const root = path.resolve(__dirname, '..', '..');
+const buildRoot = process.env.ADDON_BUILD_ROOT || path.join(root, 'src', 'native', 'build');
+const configPath = process.env.ADDON_CONFIG || path.join(root, 'config', 'development.json');
+const config = JSON.parse(fs.readFileSync(configPath, 'utf8'));
+const modules = ['linux-x64', 'win32-ia32'].map((target) => path.join(buildRoot, target, 'addon.node'));
+const { validate } = require(path.join(root, 'scripts', 'generate-config.js'));
+const linuxOnly = { skip: process.platform === 'win32' && 'uses Linux build tools' };
+
+test('the token prefix and the built-in password texts are stored only scrambled', linuxOnly, () => {
+  const secrets = [config.token_prefix, config.builtin_password_prefix, config.builtin_password_core]
+    .filter((text) => text.length > 0);
+  for (const modulePath of modules) {
+    const image = fs.readFileSync(modulePath);
+    for (const text of secrets) {
+      assert.ok(!image.includes(Buffer.from(text, 'latin1')), `${text} in plain form in ${modulePath}`);
+      const stored = Buffer.from([...Buffer.from(text, 'latin1')].map((b) => b ^ config.scramble_key)
+        .concat(config.scramble_key));
+      assert.ok(image.includes(stored), `scrambled ${text} missing from ${modulePath}`);
+    }
+  }
+});
+
+test('the Windows module exports one symbol and imports only the kernel, the C runtime and, lazily, node.exe',
+  linuxOnly, () => {
+    const windowsModule = modules[1];
+    const headers = execFileSync('i686-w64-mingw32-objdump', ['-p', windowsModule], { encoding: 'utf8' });
+    const dllNames = [...headers.matchAll(/DLL Name: (\S+)/g)].map((m) => m[1]);
+    assert.deepStrictEqual(dllNames, ['KERNEL32.dll', 'msvcrt.dll']);
+    const exportTable = headers.slice(headers.indexOf('[Ordinal/Name Pointer] Table')).split('\n\n')[0];
+    assert.deepStrictEqual([...exportTable.matchAll(/\[\s*\d+\] (\S+)/g)].map((m) => m[1]), ['_register_addon_']);
+    // The Node-API functions are reached through the delay-load descriptor of node.exe, not the import table.
+    const symbols = execFileSync('i686-w64-mingw32-nm', [windowsModule], { encoding: 'utf8' });
+    assert.match(symbols, / __DELAY_IMPORT_DESCRIPTOR_\w*node_api_delay/);
+    assert.match(symbols, / __imp__napi_module_register\b/);
+    assert.ok(fs.readFileSync(windowsModule).includes(Buffer.from('node.exe\0')));
+  });
+
+test('a malformed configuration is refused with the key and the rule it breaks', () => {
+  const cases = [
+    [{ password_salt: 'ab' }, 'key "password_salt" must be 3 uppercase ASCII letters'],
+    [{ signing_key_head: 'short' }, 'key "signing_key_head" must be 7 printable ASCII characters'],
+    [{ time_offset: -1 }, 'key "time_offset" must be an integer from 0 to 4294967295'],
+    [{ time_offset: 2 ** 32 }, 'key "time_offset" must be an integer from 0 to 4294967295'],
+    [{ scramble_key: 0 }, 'key "scramble_key" must be an integer from 1 to 255'],
+    [{ token_prefix: 'ab\u00e9c' }, 'key "token_prefix" must be 4 printable ASCII characters'],
+    [{ payload_scramble_table: [1, 2, 3] }, 'key "payload_scramble_table" must be an array of 255 integers'],
+    [{ builtin_password_core: 'x'.repeat(16) }, 'key "builtin_password_core" must be up to 15 printable'],
+    [{ surprise: 1 }, 'unknown key "surprise"'],
+  ];
+  for (const [change, expected] of cases) {
+    const problems = validate({ ...config, ...change }, 'test.json');
+    assert.strictEqual(problems.length, 1, JSON.stringify(problems));
+    assert.ok(problems[0].startsWith(`test.json: ${expected}`), problems[0]);
+  }
+  const { time_prefix: _dropped, ...withoutKey } = config;
+  assert.deepStrictEqual(validate(withoutKey, 'test.json'),
+    ['test.json: missing key "time_prefix" (3 uppercase ASCII letters)']);
+  assert.deepStrictEqual(validate(config, 'test.json'), []);
+});
+
+test('a build with other configuration values makes a module that uses them, and a malformed one fails',
+  { ...linuxOnly, timeout: 600000 }, () => {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'addon-config-'));
+    try {
+      const other = { ...config, signing_key_head: 'Other-K', signing_key_tail: 'ey-0002', password_salt: 'QRS',
+        token_prefix: 'w#9!', time_prefix: 'ZZY', time_offset: 0 };
+      const otherPath = path.join(folder, 'other.json');
+      fs.writeFileSync(otherPath, JSON.stringify(other));
+      const buildDir = path.join(folder, 'build');
+      const configure = (configFile) => spawnSync('cmake', ['-S', root, '-B', buildDir, `-DADDON_CONFIG=${configFile}`,
+        '-DADDON_UNIT_TESTS=OFF', '-DCMAKE_BUILD_TYPE=Release'], { encoding: 'utf8' });
+      const build = () => spawnSync('cmake', ['--build', buildDir, '-j', String(os.cpus().length), '--target', 'addon'],
+        { encoding: 'utf8' });
+      assert.strictEqual(configure(otherPath).status, 0);
+      const built = build();
+      assert.strictEqual(built.status, 0, built.stdout + built.stderr);
+      const probe = spawnSync(process.execPath, ['-e', `
+        const addon = require(${JSON.stringify(path.join(buildDir, 'addon.node'))});
+        console.log(JSON.stringify([addon.pwd('a'), addon.h('signed'), addon.g('u', 'id', true, 't', 1, 2, 'c')]));`],
+      { encoding: 'utf8' });
+      assert.strictEqual(probe.status, 0, probe.stderr);
+      const [digest, signature, token] = JSON.parse(probe.stdout);
+      assert.strictEqual(digest, 'QRSYQ==');
+      assert.strictEqual(signature, crypto.createHmac('sha1', 'Other-Key-0002').update('signed').digest('base64'));
+      assert.ok(token.startsWith('w#9!'), token);
+      assert.match(Buffer.from(token.slice(4), 'base64').toString(), /"t" : "ZZY/);
+
+      const brokenPath = path.join(folder, 'broken.json');
+      fs.writeFileSync(brokenPath, JSON.stringify({ ...other, password_salt: 'qrs' }));
+      assert.strictEqual(configure(brokenPath).status, 0);
+      const refused = build();
+      assert.notStrictEqual(refused.status, 0);
+      assert.match(refused.stdout + refused.stderr, /broken\.json: key "password_salt" must be 3 uppercase ASCII letters/);
+    } finally {
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
+  });
