@@ -10,6 +10,7 @@ parts=("$@")
 [ ${#parts[@]} -gt 0 ] || parts=(unit linux wine)
 cd "$root"
 
+bash scripts/setup.sh
 bash scripts/build.sh linux win32
 
 fixtures="$ADDON_BUILD_ROOT/fixtures"

@@ -1,0 +1,24 @@
+// The functions of the native module. Misuse throws a TypeError ("Wrong number of arguments",
+// "Wrong arguments"); failures inside the work throw with the failing layer's message.
+
+/** Unpacks a zip archive into a folder with the built-in password, completed by the registered callback's answer. */
+export function e(archivePath: string, destination: string): boolean;
+
+/** Unpacks a zip archive into a folder with the given password. */
+export function u(archivePath: string, destination: string, password: string): boolean;
+
+/** Builds the signed request token sent to the service. */
+export function g(urlText: string, userid: string, v_zelk: boolean, token: string, fl: number, lc: number,
+  campaign: string): string;
+
+/** The URL signature of a text: 28 characters of base64 of HMAC-SHA1. */
+export function h(text: string): string;
+
+/** Decodes a payload (two-byte head, scrambled raw deflate data) into text; calls the registered callback once. */
+export function d(payload: Buffer): string;
+
+/** The stored form of a password: the salt, then base64 of its UTF-8 bytes. */
+export function pwd(password: string): string;
+
+/** Registers the function the module calls for the text only the application knows; it must answer a string. */
+export function i(callback: () => string): undefined;
