@@ -1,0 +1,287 @@
+'use strict';
+// e and u against archives made by Info-ZIP, 7-Zip and Python (test/fixtures/make-fixtures.js, run on the
+// Linux side before both hosts), and against the shared zip corpus.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { spawnSync } = require('child_process');
+const addon = require('./addon');
+
+const root = path.join(__dirname, '..', '..');
+const fixtures = path.join(path.resolve(process.env.ADDON_FIXTURES || path.join(root, 'src', 'native', 'build',
+  'fixtures')), 'archive');
+if (!fs.existsSync(path.join(fixtures, 'archives.json'))) {
+  throw new Error(`no archive fixtures in ${fixtures}: run node test/fixtures/make-fixtures.js <dir> and set ADDON_FIXTURES`);
+}
+const facts = JSON.parse(fs.readFileSync(path.join(fixtures, 'archives.json'), 'utf8'));
+const content = path.join(fixtures, 'content');
+const archive = (name) => path.join(fixtures, name);
+const onWindows = process.platform === 'win32';
+
+let callbackCalls = 0;
+let callbackAnswer = facts.passwords.builtinAnswer;
+addon.i(() => {
+  callbackCalls += 1;
+  return callbackAnswer;
+});
+
+const scratchRoot = fs.mkdtempSync(path.join(os.tmpdir(), 'addon-archive-'));
+test.after(() => fs.rmSync(scratchRoot, { recursive: true, force: true }));
+let scratchCount = 0;
+function scratch() {
+  const dir = path.join(scratchRoot, String(scratchCount++));
+  fs.mkdirSync(dir);
+  return dir;
+}
+
+// Relative path (with "/") to "folder" or the file's bytes, for every item under dir.
+function treeOf(dir) {
+  const tree = {};
+  (function walk(folder, prefix) {
+    for (const item of fs.readdirSync(folder, { withFileTypes: true })) {
+      const full = path.join(folder, item.name);
+      const relative = prefix + item.name;
+      if (item.isDirectory()) {
+        tree[relative] = 'folder';
+        walk(full, relative + '/');
+      } else {
+        tree[relative] = fs.readFileSync(full).toString('base64');
+      }
+    }
+  })(dir, '');
+  return tree;
+}
+
+// The entry's date is the source file's local time at two-second resolution (tools round odd seconds either
+// way). Windows converts it with the offset in force now, other hosts with the one at the date, so either
+// reading of the same local time is accepted.
+function assertDateOfEntry(file, name) {
+  const [y, mo, d, h, mi, s] = facts.contentDates[name];
+  const local = new Date(y, mo - 1, d, h, mi, s);
+  const offsetNow = new Date().getTimezoneOffset() - local.getTimezoneOffset();
+  const written = fs.statSync(file).mtime.getTime();
+  assert.strictEqual(written % 2000, 0, `${name}: ${new Date(written).toISOString()} is not on two seconds`);
+  assert.ok([0, offsetNow * 60000].some((shift) => Math.abs(written - local.getTime() - shift) <= 1000),
+    `${name}: modified ${new Date(written).toISOString()}, expected local ${local.toString()}`);
+}
+
+function assertExtractedContent(destination) {
+  assert.deepStrictEqual(treeOf(destination), treeOf(content));
+  for (const name of Object.keys(facts.contentDates)) assertDateOfEntry(path.join(destination, name), name);
+}
+
+function assertTypeError(call, message) {
+  let result = 'not thrown';
+  assert.throws(() => { result = call(); }, (error) => {
+    assert.ok(error instanceof TypeError, `${error} is not a TypeError`);
+    if (message instanceof RegExp) assert.match(error.message, message);
+    else assert.strictEqual(error.message, message);
+    return true;
+  });
+  assert.strictEqual(result, 'not thrown');
+}
+
+// Method and encryption flag of every entry in the central directory, read from the archive bytes.
+function entriesOf(file) {
+  const bytes = fs.readFileSync(file);
+  const entries = [];
+  for (let at = bytes.indexOf('PK\x01\x02'); at >= 0; at = bytes.indexOf('PK\x01\x02', at + 4)) {
+    entries.push({ encrypted: (bytes.readUInt16LE(at + 8) & 1) === 1, method: bytes.readUInt16LE(at + 10) });
+  }
+  return entries;
+}
+
+const encryptedArchives = [
+  ['Info-ZIP deflated', 'infozip-deflated.zip', facts.passwords.nonAscii, 8],
+  ['Info-ZIP stored', 'infozip-stored.zip', facts.passwords.nonAscii, 0],
+  ['7-Zip deflated', '7zip-deflated.zip', facts.passwords.ascii, 8],
+  ['7-Zip stored', '7zip-stored.zip', facts.passwords.ascii, 0],
+];
+
+test('u extracts ZipCrypto archives with their bytes, folders, empty entries and dates', () => {
+  for (const [label, name, password, method] of encryptedArchives) {
+    const entries = entriesOf(archive(name));
+    assert.ok(entries.some((e) => e.encrypted && e.method === method), `${label}: no encrypted entry of method ${method}`);
+    const destination = path.join(scratch(), 'out');
+    assert.strictEqual(addon.u(archive(name), destination, password), true, label);
+    assertExtractedContent(destination);
+  }
+});
+
+test('an unencrypted archive extracts the same whatever password is given', () => {
+  assert.ok(entriesOf(archive('plain.zip')).every((e) => !e.encrypted));
+  for (const password of ['', 'some password', facts.passwords.nonAscii]) {
+    const destination = path.join(scratch(), 'out');
+    assert.strictEqual(addon.u(archive('plain.zip'), destination, password), true);
+    assertExtractedContent(destination);
+  }
+});
+
+test('e completes the built-in password with the answer of the callback', () => {
+  const destination = path.join(scratch(), 'out');
+  callbackCalls = 0;
+  assert.strictEqual(addon.e(archive('builtin.zip'), destination), true);
+  assert.strictEqual(callbackCalls, 1);
+  assertExtractedContent(destination);
+
+  callbackAnswer = 'another answer';
+  try {
+    assertTypeError(() => addon.e(archive('builtin.zip'), path.join(scratch(), 'out')),
+      /^Error -?\d+ (reading internal|openinginternal) file 'top\.txt' in zip$/);
+  } finally {
+    callbackAnswer = facts.passwords.builtinAnswer;
+  }
+  assert.strictEqual(callbackCalls, 2);
+});
+
+test('a wrong password raises a TypeError and leaves an existing file as it was', () => {
+  for (const name of ['infozip-deflated.zip', 'infozip-stored.zip']) {
+    const destination = scratch();
+    fs.writeFileSync(path.join(destination, 'top.txt'), 'existing');
+    assertTypeError(() => addon.u(archive(name), destination, 'wrong password'),
+      /^Error -?\d+ (reading internal|openinginternal) file 'top\.txt' in zip$/);
+    assert.deepStrictEqual(treeOf(destination), { 'top.txt': Buffer.from('existing').toString('base64') }, name);
+  }
+});
+
+test('unsafe entry names are written nowhere, not even outside the destination', () => {
+  const sandbox = scratch();
+  const destination = path.join(sandbox, 'one', 'two', 'dest');
+  assert.strictEqual(addon.u(archive('unsafe-names.zip'), destination, ''), true);
+  assert.deepStrictEqual(treeOf(sandbox), {
+    one: 'folder', 'one/two': 'folder', 'one/two/dest': 'folder',
+    'one/two/dest/good.txt': Buffer.from('good').toString('base64'),
+  });
+  const driveRoot = path.parse(process.cwd()).root;
+  for (const name of ['addon-test-abs.txt', 'addon-test-back.txt', 'addon-test-drive.txt']) {
+    assert.ok(!fs.existsSync(path.join(driveRoot, name)), name);
+  }
+  assert.ok(!fs.existsSync(path.join(process.cwd(), 'addon-test-relative.txt')));
+});
+
+test('device names and alternate streams are refused where Windows would open them', () => {
+  const destination = path.join(scratch(), 'out');
+  assert.strictEqual(addon.u(archive('windows-names.zip'), destination, ''), true);
+  const written = Object.keys(treeOf(destination)).sort();
+  const expected = onWindows ? ['good.txt'] : ['CON', 'Lpt9', 'NUL.txt', 'ads.txt:hidden', 'aux', 'aux/evil.txt',
+    'com1.log', 'good.txt'];
+  assert.deepStrictEqual(written, expected);
+});
+
+test('a damaged or unsupported entry stops the extraction with its message after the entries before it', () => {
+  const cases = [
+    ['crc-mismatch.zip', "Error -105 openinginternal file 'c.txt' in zip"],
+    ['method-bzip2.zip', "Error 4294967193 opening internal file 'b.txt' in zip"],
+    ['bad-local-header.zip', "Error 4294967193 opening internal file 'second.txt' in zip"],
+  ];
+  for (const [name, message] of cases) {
+    const destination = path.join(scratch(), 'out');
+    assertTypeError(() => addon.u(archive(name), destination, ''), message);
+    assert.deepStrictEqual(treeOf(destination), { 'a.txt': Buffer.from('first entry').toString('base64') }, name);
+  }
+});
+
+test('a missing or non-zip archive gives "Error loading zip file!" and creates no destination', () => {
+  for (const name of ['no-such-archive.zip', 'not-a-zip.zip']) {
+    const destination = path.join(scratch(), 'never');
+    assertTypeError(() => addon.u(archive(name), destination, 'pw'), 'Error loading zip file!');
+    callbackCalls = 0;
+    let destinationAtCallback = null;
+    addon.i(() => {
+      callbackCalls += 1;
+      destinationAtCallback = fs.existsSync(destination);
+      return callbackAnswer;
+    });
+    try {
+      assertTypeError(() => addon.e(archive(name), destination), 'Error loading zip file!');
+    } finally {
+      addon.i(() => {
+        callbackCalls += 1;
+        return callbackAnswer;
+      });
+    }
+    assert.strictEqual(callbackCalls, 1, name);
+    assert.strictEqual(destinationAtCallback, false);
+    assert.ok(!fs.existsSync(destination), name);
+  }
+});
+
+test('an archive without entries extracts nothing and returns true', () => {
+  const destination = path.join(scratch(), 'out');
+  assert.strictEqual(addon.u(archive('empty.zip'), destination, 'pw'), true);
+  assert.ok(!fs.existsSync(destination));
+});
+
+test('destinations with a trailing separator or missing parent folders', () => {
+  const base = scratch();
+  for (const destination of [base + path.sep, base + '/', path.join(scratch(), 'x', 'y', 'z')]) {
+    assert.strictEqual(addon.u(archive('plain.zip'), destination, ''), true, destination);
+    assertExtractedContent(destination);
+  }
+});
+
+test('a file where a folder is needed passes over the entries below it and stays as it was', () => {
+  const destination = scratch();
+  fs.writeFileSync(path.join(destination, 'nested'), 'in the way');
+  assert.strictEqual(addon.u(archive('plain.zip'), destination, ''), true);
+  const expected = treeOf(content);
+  for (const name of Object.keys(expected)) if (name.startsWith('nested')) delete expected[name];
+  expected.nested = Buffer.from('in the way').toString('base64');
+  assert.deepStrictEqual(treeOf(destination), expected);
+});
+
+test('an impossible MS-DOS date leaves the file with the time of its writing', () => {
+  const destination = path.join(scratch(), 'out');
+  const before = Date.now() - 24 * 3600 * 1000;
+  assert.strictEqual(addon.u(archive('invalid-date.zip'), destination, ''), true);
+  for (const [name, text] of [['zero-date.txt', 'date 0'], ['bad-time.txt', 'time 0xFFFF']]) {
+    assert.strictEqual(fs.readFileSync(path.join(destination, name), 'utf8'), text);
+    assert.ok(fs.statSync(path.join(destination, name)).mtimeMs > before, name);
+  }
+});
+
+test('destinations with characters outside ASCII', () => {
+  const accented = path.join(scratch(), 'café é');
+  assert.strictEqual(addon.u(archive('plain.zip'), accented, ''), true);
+  assertExtractedContent(accented);
+
+  // Not in the ANSI code page of a Western Windows: refused instead of being extracted elsewhere.
+  const cjk = path.join(scratch(), '世界');
+  if (onWindows) {
+    assertTypeError(() => addon.u(archive('plain.zip'), cjk, ''), 'Could not convert arguments to utf8.');
+    assert.ok(!fs.existsSync(cjk));
+  } else {
+    assert.strictEqual(addon.u(archive('plain.zip'), cjk, ''), true);
+    assertExtractedContent(cjk);
+  }
+});
+
+const corpus = path.join(root, '..', 'shared', 'fixtures', 'zip-corpus');
+test('every corpus archive ends in true or a TypeError and writes only under its destination',
+  { skip: !fs.existsSync(corpus) && `no corpus at ${corpus}` }, () => {
+    const sandbox = scratch();
+    const child = spawnSync(process.execPath, [path.join(__dirname, 'archive-corpus-run.js'), corpus, sandbox],
+      { encoding: 'utf8', maxBuffer: 64 * 1024 * 1024, env: process.env });
+    assert.strictEqual(child.status, 0, `corpus run ended with ${child.status} ${child.signal}: ${child.stderr}`);
+    const outcomes = child.stdout.trim().split('\n').map((line) => JSON.parse(line));
+    assert.ok(outcomes.length > 150, `only ${outcomes.length} archives`);
+    for (const outcome of outcomes) {
+      assert.ok(outcome.result === true || outcome.error === 'TypeError', JSON.stringify(outcome));
+    }
+    // Each archive had the folder <index>/dest; nothing may exist beside it.
+    for (const item of fs.readdirSync(sandbox)) {
+      assert.ok(/^\d+$/.test(item), `written outside the destinations: ${item}`);
+      for (const inner of fs.readdirSync(path.join(sandbox, item))) assert.strictEqual(inner, 'dest', item);
+    }
+    for (const escaped of ['evil.txt', 'evil-target']) {
+      assert.ok(!fs.existsSync(path.join(path.parse(sandbox).root, escaped)), escaped);
+    }
+    // Every hostile-name archive still writes its harmless first entry.
+    for (const outcome of outcomes.filter((o) => /^crafted\/path-/.test(o.name))) {
+      assert.strictEqual(outcome.result, true, outcome.name);
+      const good = path.join(sandbox, String(outcome.index), 'dest', 'good.txt');
+      assert.strictEqual(fs.readFileSync(good, 'utf8'), 'good\n', outcome.name);
+    }
+  });
