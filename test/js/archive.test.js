@@ -232,6 +232,22 @@ test('a file where a folder is needed passes over the entries below it and stays
   assert.deepStrictEqual(treeOf(destination), expected);
 });
 
+test('a read-only file at an output path is passed over and the others are written',
+  { skip: !onWindows && process.getuid() === 0 && 'the superuser may write any file' }, () => {
+    const destination = scratch();
+    const readOnly = path.join(destination, 'top.txt');
+    fs.writeFileSync(readOnly, 'read only');
+    fs.chmodSync(readOnly, 0o444);
+    try {
+      assert.strictEqual(addon.u(archive('plain.zip'), destination, ''), true);
+      const expected = treeOf(content);
+      expected['top.txt'] = Buffer.from('read only').toString('base64');
+      assert.deepStrictEqual(treeOf(destination), expected);
+    } finally {
+      fs.chmodSync(readOnly, 0o644);
+    }
+  });
+
 test('an impossible MS-DOS date leaves the file with the time of its writing', () => {
   const destination = path.join(scratch(), 'out');
   const before = Date.now() - 24 * 3600 * 1000;
