@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds both targets and runs every test: the C++ unit tests (CTest), then the script tests against the
 # Linux module in the system's Node.js and against the Windows module in 32-bit Windows Node.js under wine.
-# Usage: test.sh [unit|linux|wine]... (default: all three). Fails if any part fails.
+# The part "sanitize" runs the unit tests and the Linux script tests once more against a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Usage: test.sh [unit|linux|wine|sanitize]... (default: all four). Fails if any part fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export ADDON_BUILD_ROOT=${ADDON_BUILD_ROOT:-$root/src/native/build}
 export ADDON_CONFIG=$(realpath "${ADDON_CONFIG:-$root/config/development.json}")
 parts=("$@")
-[ ${#parts[@]} -gt 0 ] || parts=(unit linux wine)
+[ ${#parts[@]} -gt 0 ] || parts=(unit linux wine sanitize)
 cd "$root"
 
 bash scripts/setup.sh
@@ -21,6 +23,21 @@ fi
 export ADDON_FIXTURES="$fixtures"
 script_tests=(test/js/*.test.js)
 
+sanitized() {
+  local dir="$ADDON_BUILD_ROOT/linux-x64-sanitize"
+  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DADDON_CONFIG="$ADDON_CONFIG" \
+    -DADDON_SANITIZE=address,undefined >/dev/null
+  cmake --build "$dir" -j "$(nproc)" >/dev/null
+  export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" || return 1
+  # Node.js itself is not instrumented: the runtimes are preloaded, and its own allocations at exit are
+  # not the module's leaks. The build checks look at the release modules, so they are left out here.
+  local module_tests=()
+  for file in "${script_tests[@]}"; do [ "$file" = test/js/build.test.js ] || module_tests+=("$file"); done
+  LD_PRELOAD="$(gcc -print-file-name=libasan.so):$(gcc -print-file-name=libubsan.so)" ASAN_OPTIONS=detect_leaks=0 \
+    ADDON_MODULE="$dir/addon.node" node --test "${module_tests[@]}"
+}
+
 failed=()
 for part in "${parts[@]}"; do
   echo "== $part"
@@ -29,7 +46,8 @@ for part in "${parts[@]}"; do
     linux) ADDON_MODULE="$ADDON_BUILD_ROOT/linux-x64/addon.node" node --test "${script_tests[@]}" || failed+=("$part") ;;
     wine) ADDON_MODULE="$ADDON_BUILD_ROOT/win32-ia32/addon.node" bash scripts/wine-node.sh --test "${script_tests[@]}" ||
       failed+=("$part") ;;
-    *) echo "test.sh: unknown part '$part' (unit, linux or wine)" >&2; exit 2 ;;
+    sanitize) sanitized || failed+=("$part") ;;
+    *) echo "test.sh: unknown part '$part' (unit, linux, wine or sanitize)" >&2; exit 2 ;;
   esac
 done
 if [ ${#failed[@]} -gt 0 ]; then
