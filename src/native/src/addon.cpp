@@ -28,7 +28,8 @@ Napi::Value extract_with_builtin_password(const Napi::CallbackInfo& info) {
   if (!binding::accept_call(info, 2, {0, 1})) return env.Null();
   const std::string archive_path = binding::read_utf8(info[0]);
   const std::string destination = binding::read_utf8(info[1]);
-  const std::string password = builtin_password_texts() + binding::read_utf8(binding::call_host_callback(env));
+  std::string password = builtin_password_texts();
+  password += binding::read_utf8(binding::call_host_callback(env));
   return run_extraction(env, archive_path, destination, password);
 }
 
