@@ -8,22 +8,20 @@
 #include <string>
 
 #include "archive/archive_extractor.h"
+#include "scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 // Each test makes its archive with Python's zipfile or Info-ZIP, extracts it and looks at the files.
-class ArchiveExtractorTest : public ::testing::Test {
+class ArchiveExtractorTest : public ScratchFolder {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/archive-extractor-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    archive_ = root_ + "/test.zip";
-    destination_ = root_ + "/out";
+    ScratchFolder::SetUp();
+    archive_ = path("test.zip");
+    destination_ = path("out");
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   // Runs a Python script with `z` bound to a zipfile.ZipFile open for writing at the archive path, and
   // then `after(path)` if the script defines it (for byte-level changes).
@@ -45,9 +43,8 @@ class ArchiveExtractorTest : public ::testing::Test {
     std::ofstream(file, std::ios::binary) << text;
   }
   std::string read_output(const std::string& relative) const {
-    std::ifstream in(destination_ + "/" + relative, std::ios::binary);
-    EXPECT_TRUE(in.is_open()) << relative;
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(fs::is_regular_file(destination_ + "/" + relative)) << relative;
+    return read_file(destination_ + "/" + relative);
   }
   std::size_t output_count() const {
     if (!fs::exists(destination_)) return 0;
@@ -71,7 +68,6 @@ class ArchiveExtractorTest : public ::testing::Test {
     return "no failure";
   }
 
-  std::string root_;
   std::string archive_;
   std::string destination_;
 };

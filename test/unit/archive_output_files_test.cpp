@@ -10,33 +10,18 @@
 #include <string>
 
 #include "archive/output_files.h"
+#include "scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class ScratchFolder : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/archive-output-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(root_); }
+// Files written by the tests; read back with read_file.
+void write_text(const std::string& file, const std::string& text) { std::ofstream(file) << text; }
 
-  std::string path(const std::string& relative) const { return root_ + "/" + relative; }
-
-  static void write_text(const std::string& file, const std::string& text) { std::ofstream(file) << text; }
-  static std::string read_text(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  std::size_t entry_count() const {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(root_), fs::directory_iterator()));
-  }
-
-  std::string root_;
-};
+std::size_t entry_count(const std::string& folder) {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
 
 TEST(ComposeOutputPath, JoinsWithSlashOrUsesTheNameAlone) {
   struct Case {
@@ -121,7 +106,7 @@ TEST_F(MakeFolders, FailsWhereAFileStandsAndLeavesTheFile) {
   write_text(path("file"), "kept");
   EXPECT_FALSE(make_folders(path("file/sub")));
   EXPECT_FALSE(make_folders(path("file")));
-  EXPECT_EQ(read_text(path("file")), "kept");
+  EXPECT_EQ(read_file(path("file")), "kept");
 }
 
 using OutputFiles = ScratchFolder;
@@ -134,8 +119,8 @@ TEST_F(OutputFiles, CommittedFileHoldsItsBytesAndNothingElseRemains) {
     EXPECT_TRUE(file->write(bytes.data(), bytes.size()));
     EXPECT_EQ(file->commit(), OutputFile::CommitResult::committed);
   }
-  EXPECT_EQ(read_text(path("out.bin")), std::string("a\0b", 3));
-  EXPECT_EQ(entry_count(), 1u);
+  EXPECT_EQ(read_file(path("out.bin")), std::string("a\0b", 3));
+  EXPECT_EQ(entry_count(root_), 1u);
 }
 
 TEST_F(OutputFiles, UncommittedFileLeavesAnExistingFileIntact) {
@@ -145,8 +130,8 @@ TEST_F(OutputFiles, UncommittedFileLeavesAnExistingFileIntact) {
     ASSERT_NE(file, nullptr);
     EXPECT_TRUE(file->write("garbage", 7));
   }
-  EXPECT_EQ(read_text(path("keep.txt")), "old content");
-  EXPECT_EQ(entry_count(), 1u);
+  EXPECT_EQ(read_file(path("keep.txt")), "old content");
+  EXPECT_EQ(entry_count(root_), 1u);
 }
 
 TEST_F(OutputFiles, CommitReplacesAnExistingFile) {
@@ -155,7 +140,7 @@ TEST_F(OutputFiles, CommitReplacesAnExistingFile) {
   ASSERT_NE(file, nullptr);
   EXPECT_TRUE(file->write("new", 3));
   EXPECT_EQ(file->commit(), OutputFile::CommitResult::committed);
-  EXPECT_EQ(read_text(path("keep.txt")), "new");
+  EXPECT_EQ(read_file(path("keep.txt")), "new");
 }
 
 TEST_F(OutputFiles, NoFileOpensAtAFolderOrInAMissingOne) {
@@ -163,7 +148,7 @@ TEST_F(OutputFiles, NoFileOpensAtAFolderOrInAMissingOne) {
   EXPECT_EQ(open_output_file(path("docs")), nullptr);
   EXPECT_EQ(open_output_file(path("docs/")), nullptr);
   EXPECT_EQ(open_output_file(path("missing/x.txt")), nullptr);
-  EXPECT_EQ(entry_count(), 1u);
+  EXPECT_EQ(entry_count(root_), 1u);
   EXPECT_TRUE(fs::is_empty(path("docs")));
 }
 
@@ -172,7 +157,7 @@ TEST_F(OutputFiles, NoFileOpensOverAReadOnlyFile) {
   write_text(path("ro.txt"), "read only");
   fs::permissions(path("ro.txt"), fs::perms::owner_read);
   EXPECT_EQ(open_output_file(path("ro.txt")), nullptr);
-  EXPECT_EQ(read_text(path("ro.txt")), "read only");
+  EXPECT_EQ(read_file(path("ro.txt")), "read only");
 }
 
 // The date-times are compared in a fixed zone, so that the expected moments are plain constants.
