@@ -106,3 +106,9 @@ test('a build with other configuration values makes a module that uses them, and
       fs.rmSync(folder, { recursive: true, force: true });
     }
   });
+
+test('the type declarations accept the module\'s use and refuse misuse', linuxOnly, () => {
+  const tsc = path.join(root, 'node_modules', 'typescript', 'bin', 'tsc');
+  const compiled = spawnSync(process.execPath, [tsc, '-p', path.join(root, 'test', 'types')], { encoding: 'utf8' });
+  assert.strictEqual(compiled.status, 0, compiled.stdout + compiled.stderr);
+});

@@ -1,0 +1,24 @@
+// Compiled with tsc --noEmit by the tests: the declarations must accept the module's real use and
+// refuse misuse (each @ts-expect-error fails the compile if the line is accepted).
+import * as addon from '../..';
+
+addon.i(() => 'answer');
+const ok: boolean = addon.u('archive.zip', 'out', 'password') && addon.e('archive.zip', 'out');
+const texts: string[] = [
+  addon.h('text'),
+  addon.pwd('secret'),
+  addon.d(Buffer.from([0, 0])),
+  addon.g('url', 'userid', true, 'token', 1, -1, 'campaign'),
+];
+const nothing: undefined = addon.i(() => '');
+
+// @ts-expect-error v_zelk is a boolean
+addon.g('url', 'userid', 'yes', 'token', 1, -1, 'campaign');
+// @ts-expect-error u needs its password
+addon.u('archive.zip', 'out');
+// @ts-expect-error the payload is a Buffer
+addon.d('payload');
+// @ts-expect-error the callback answers a string
+addon.i(() => 5);
+
+export { ok, texts, nothing };
