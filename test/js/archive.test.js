@@ -274,7 +274,8 @@ test('destinations with characters outside ASCII', () => {
   }
 });
 
-const corpus = path.join(root, '..', 'shared', 'fixtures', 'zip-corpus');
+// The team's corpus beside the checkout, or wherever ADDON_ZIP_CORPUS points.
+const corpus = process.env.ADDON_ZIP_CORPUS || path.join(root, '..', 'shared', 'fixtures', 'zip-corpus');
 test('every corpus archive ends in true or a TypeError and writes only under its destination',
   { skip: !fs.existsSync(corpus) && `no corpus at ${corpus}` }, () => {
     const sandbox = scratch();
