@@ -28,16 +28,17 @@ for package in "${debian_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
 
-# minizip and jsoncpp are built from Debian's source packages, so a deb-src entry must exist.
-src_list=/etc/apt/sources.list.d/addon-deb-src.sources
+# minizip and jsoncpp are built from Debian's source packages, so a deb-src entry must exist: the same
+# archives as the machine's binary packages.
 if ! grep -rqs '^Types:.*deb-src\|^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-  as_root tee "$src_list" >/dev/null <<'EOF'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
+  if compgen -G '/etc/apt/sources.list.d/*.sources' >/dev/null; then
+    # The security archive is left out: its source pool may lack what its index lists.
+    awk 'BEGIN { RS = ""; ORS = "\n\n" } !/Suites:[^\n]*-security/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' \
+      /etc/apt/sources.list.d/*.sources | as_root tee /etc/apt/sources.list.d/addon-deb-src.sources >/dev/null
+  else
+    sed -n '/-security/d; s/^deb /deb-src /p' /etc/apt/sources.list |
+      as_root tee /etc/apt/sources.list.d/addon-deb-src.list >/dev/null
+  fi
   need_update=1
 fi
 
