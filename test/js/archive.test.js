@@ -22,10 +22,11 @@ const onWindows = process.platform === 'win32';
 
 let callbackCalls = 0;
 let callbackAnswer = facts.passwords.builtinAnswer;
-addon.i(() => {
+const countingCallback = () => {
   callbackCalls += 1;
   return callbackAnswer;
-});
+};
+addon.i(countingCallback);
 
 const scratchRoot = fs.mkdtempSync(path.join(os.tmpdir(), 'addon-archive-'));
 test.after(() => fs.rmSync(scratchRoot, { recursive: true, force: true }));
@@ -136,6 +137,25 @@ test('e completes the built-in password with the answer of the callback', () => 
   assert.strictEqual(callbackCalls, 2);
 });
 
+test('a failing callback stops e before the archive is opened', () => {
+  const destination = path.join(scratch(), 'out');
+  const thrown = { reason: 'the application refused' };
+  const failures = [
+    [() => { throw thrown; }, (error) => error === thrown],
+    [() => 5, TypeError],
+    [() => undefined, TypeError],
+  ];
+  try {
+    for (const [callback, expected] of failures) {
+      addon.i(callback);
+      assert.throws(() => addon.e(archive('builtin.zip'), destination), expected);
+      assert.ok(!fs.existsSync(destination));
+    }
+  } finally {
+    addon.i(countingCallback);
+  }
+});
+
 test('a wrong password raises a TypeError and leaves an existing file as it was', () => {
   for (const name of ['infozip-deflated.zip', 'infozip-stored.zip']) {
     const destination = scratch();
@@ -197,10 +217,7 @@ test('a missing or non-zip archive gives "Error loading zip file!" and creates n
     try {
       assertTypeError(() => addon.e(archive(name), destination), 'Error loading zip file!');
     } finally {
-      addon.i(() => {
-        callbackCalls += 1;
-        return callbackAnswer;
-      });
+      addon.i(countingCallback);
     }
     assert.strictEqual(callbackCalls, 1, name);
     assert.strictEqual(destinationAtCallback, false);
