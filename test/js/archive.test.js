@@ -135,6 +135,15 @@ test('e completes the built-in password with the answer of the callback', () => 
     callbackAnswer = facts.passwords.builtinAnswer;
   }
   assert.strictEqual(callbackCalls, 2);
+
+  callbackAnswer = '';
+  try {
+    const fixedTextsOnly = path.join(scratch(), 'out');
+    assert.strictEqual(addon.e(archive('builtin-fixed-texts.zip'), fixedTextsOnly), true);
+    assertExtractedContent(fixedTextsOnly);
+  } finally {
+    callbackAnswer = facts.passwords.builtinAnswer;
+  }
 });
 
 test('a failing callback stops e before the archive is opened', () => {
