@@ -19,28 +19,25 @@ test('exports the seven functions in order, each without a name', () => {
   }
 });
 
-test('counts are tested before types, and strings are tested in argument order', () => {
+// h, g and pwd have their own misuse tables beside their signing tests.
+test('e and u test their count first, then their string arguments in order', () => {
   const wrongCount = { name: 'TypeError', message: 'Wrong number of arguments' };
   const wrongType = { name: 'TypeError', message: 'Wrong arguments' };
   const cases = [
-    [() => addon.h(), wrongCount],
-    [() => addon.h('a', 'b'), wrongCount],
-    [() => addon.h(undefined), wrongType],
-    [() => addon.h(5), wrongType],
-    [() => addon.h(new String('boxed')), wrongType],
-    [() => addon.pwd(), wrongCount],
-    [() => addon.pwd(null), wrongType],
     [() => addon.u('a', 'b'), wrongCount],
     [() => addon.u(5, 'b'), wrongCount],
     [() => addon.u('a', 5, 'c'), wrongType],
     [() => addon.u('a', 'b', 5), wrongType],
+    [() => addon.u(new String('a'), 'b', 'c'), wrongType],
+    [() => addon.e(), wrongCount],
     [() => addon.e('a', 'b', 'c'), wrongCount],
     [() => addon.e('a', {}), wrongType],
-    [() => addon.g('a', 'b', true, 'c', 1, 2), wrongCount],
-    [() => addon.g('a', 1, true, 'c', 1, 2, 'd'), wrongType],
-    [() => addon.g('a', 'b', true, 5, 1, 2, 'd'), wrongType],
+    [() => addon.e(undefined, 'b'), wrongType],
   ];
+  let calls = 0;
+  addon.i(() => { calls += 1; return ''; });
   for (const [call, expected] of cases) assert.throws(call, expected, call.toString());
+  assert.strictEqual(calls, 0, 'a rejected e called the host callback');
 });
 
 test('a wrong call yields no result, and the module stays usable', () => {

@@ -126,7 +126,7 @@ test('g returns the prefix and base64 of the ten-line request text', () => {
     // The module's clock may read one second behind a clock that has just ticked.
     const expected = [];
     for (let seconds = before - 1; seconds <= after; seconds += 1) {
-      expected.push(requestText({ ...written, t: `"${timeToken(seconds)}"`, urlsign: `"${addon.h(args[0])}"` }));
+      expected.push(requestText({ ...written, t: `"${timeToken(seconds)}"`, urlsign: `"${hmacBase64(args[0])}"` }));
     }
     assert.strictEqual(text, expected.includes(text) ? text : expected[expected.length - 1], name);
     assert.strictEqual(text.split('\n').length, 11, `${name}: ten lines, each ending in a line feed`);
