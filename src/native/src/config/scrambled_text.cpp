@@ -1,9 +1,32 @@
 #include "config/scrambled_text.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <mutex>
 #include <stdexcept>
 
+#include "config/configuration.h"
+
 namespace config {
+namespace {
+
+class ScrambledCell {
+ public:
+  explicit ScrambledCell(const ScrambledText& stored);
+  ~ScrambledCell();
+  ScrambledCell(const ScrambledCell&) = delete;
+  ScrambledCell& operator=(const ScrambledCell&) = delete;
+
+  // The plain text; the first call unscrambles the cell.
+  std::string_view plain();
+
+ private:
+  static constexpr std::size_t capacity = 16;  // the longest text (15) and its marker
+  std::array<std::uint8_t, capacity> bytes_{};
+  std::size_t length_;
+  std::once_flag unscrambled_;
+};
 
 ScrambledCell::ScrambledCell(const ScrambledText& stored) : length_(stored.length) {
   if (stored.length + 1 > capacity) throw std::length_error("scrambled configuration text too long");
@@ -27,6 +50,9 @@ std::string_view ScrambledCell::plain() {
   return {reinterpret_cast<const char*>(bytes_.data()), length_};
 }
 
+}  // namespace
+
+// Function-local statics: the plain text exists only once a caller needs it.
 std::string_view token_prefix_text() {
   static ScrambledCell cell(token_prefix);
   return cell.plain();
