@@ -12,6 +12,8 @@
 
 namespace {
 
+using archive::ArchiveExtractor;
+
 namespace fs = std::filesystem;
 
 // Each test makes its archive with Python's zipfile or Info-ZIP, extracts it and looks at the files.

@@ -8,6 +8,8 @@
 
 namespace {
 
+using payload::descramble;
+
 // Entry k holds k + 1, so every result names the table entry that was used.
 std::array<std::uint8_t, 255> numbered_table() {
   std::array<std::uint8_t, 255> table{};

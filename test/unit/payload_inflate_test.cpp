@@ -9,6 +9,8 @@
 
 namespace {
 
+using payload::inflate_payload;
+
 // Raw deflate data made by zlib's own compressor, the producer's side of the format.
 std::string raw_deflate(const std::string& text) {
   z_stream stream{};

@@ -20,6 +20,8 @@ class ScratchFolder : public ::testing::Test {
 
   std::string path(const std::string& relative) const { return root_ + "/" + relative; }
 
+  static void write_file(const std::string& file, const std::string& text) { std::ofstream(file) << text; }
+
   // The whole file, or the empty text when it cannot be read.
   static std::string read_file(const std::string& file) {
     std::ifstream in(file, std::ios::binary);

@@ -6,6 +6,8 @@
 
 namespace {
 
+using signing::base64_encode;
+
 std::string encode(const std::string& bytes) { return base64_encode(bytes.data(), bytes.size()); }
 
 TEST(SigningBase64, Rfc4648Section10Vectors) {

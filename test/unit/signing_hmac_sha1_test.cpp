@@ -8,6 +8,8 @@
 
 namespace {
 
+using signing::HmacSha1;
+
 std::string hmac_hex(const std::string& key, const std::string& text) {
   HmacSha1 hmac;
   std::uint8_t digest[HmacSha1::digest_size];

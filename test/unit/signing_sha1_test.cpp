@@ -8,6 +8,8 @@
 
 namespace {
 
+using signing::Sha1;
+
 std::string digest_of(Sha1& sha1) {
   std::uint8_t digest[Sha1::digest_size];
   sha1.copy_digest(digest);

@@ -11,6 +11,8 @@
 
 namespace {
 
+using signing::write_styled_json;
+
 // The text of an object with one string member, as the layout writes it.
 std::string one_member(const std::string& quoted_value) { return "{\n   \"campaign\" : " + quoted_value + "\n}\n"; }
 

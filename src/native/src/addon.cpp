@@ -7,9 +7,10 @@
 
 #include "archive/extraction.h"
 #include "binding/arguments.h"
-#include "binding/core_failures.h"
+#include "binding/failures.h"
 #include "binding/host_callback_slot.h"
 #include "payload/inflate_stage.h"
+#include "platform/module_registration.h"
 #include "signing/password_digest.h"
 #include "signing/request_token.h"
 #include "signing/url_signer.h"
@@ -18,8 +19,9 @@ namespace {
 
 Napi::Value run_extraction(Napi::Env env, const std::string& archive_path, const std::string& destination,
                            const std::string& password) {
-  return binding::raise_failure_as_type_error(
-      env, [&] { return Napi::Boolean::New(env, extract_archive(archive_path, destination, password)); });
+  return binding::run_extraction_guarded(env, [&] {
+    return Napi::Boolean::New(env, archive::extract_archive(archive_path, destination, password));
+  });
 }
 
 // e(archivePath, destination): the built-in password is the two fixed texts and the callback's answer.
@@ -28,7 +30,7 @@ Napi::Value extract_with_builtin_password(const Napi::CallbackInfo& info) {
   if (!binding::accept_call(info, 2, {0, 1})) return env.Null();
   const std::string archive_path = binding::read_utf8(info[0]);
   const std::string destination = binding::read_utf8(info[1]);
-  std::string password = builtin_password_texts();
+  std::string password = archive::builtin_password_texts();
   password += binding::read_utf8(binding::call_host_callback(env));
   return run_extraction(env, archive_path, destination, password);
 }
@@ -48,7 +50,7 @@ Napi::Value extract_with_password(const Napi::CallbackInfo& info) {
 Napi::Value make_request_token(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   if (!binding::accept_call(info, 7, {0, 1, 3})) return env.Null();
-  RequestFields fields;
+  signing::RequestFields fields;
   fields.url_text = binding::read_utf8(info[0]);
   fields.userid = binding::read_utf8(info[1]);
   fields.v_zelk = binding::read_bool(info[2]);
@@ -56,14 +58,14 @@ Napi::Value make_request_token(const Napi::CallbackInfo& info) {
   fields.fl = binding::read_int32(info[4]);
   fields.lc = binding::read_int32(info[5]);
   fields.campaign = binding::read_utf8(info[6]);
-  return binding::make_string(env, build_request_token(fields));
+  return binding::make_string(env, signing::build_request_token(fields));
 }
 
 // h(text)
 Napi::Value sign_url(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   if (!binding::accept_call(info, 1, {0})) return env.Null();
-  return binding::make_string(env, url_sign(binding::read_utf8(info[0])));
+  return binding::make_string(env, signing::url_sign(binding::read_utf8(info[0])));
 }
 
 // d(payload): a two-byte head, then the scrambled deflate body.
@@ -71,21 +73,28 @@ Napi::Value decode_payload(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   const binding::ByteView payload = binding::read_byte_buffer(info[0]);
   if (payload.length < 2) {
-    throw Napi::Error::New(env, "The payload holds " + std::to_string(payload.length) +
-                                    " bytes, fewer than its two-byte head");
+    throw binding::ArgumentRefused("The payload holds " + std::to_string(payload.length) +
+                                   " bytes, fewer than its two-byte head");
   }
   std::string body(reinterpret_cast<const char*>(payload.data) + 2, payload.length - 2);
   // The callback must answer with a text, though the text itself does not enter the decoding.
   binding::read_utf8(binding::call_host_callback(env));
-  return binding::raise_failure_as_type_error(
-      env, [&] { return binding::make_string(env, inflate_payload(std::move(body))); });
+  return binding::make_string(env, payload::inflate_payload(std::move(body)));
 }
 
 // pwd(password)
 Napi::Value digest_password(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   if (!binding::accept_call(info, 1, {0})) return env.Null();
-  return binding::make_string(env, password_digest(binding::read_utf8(info[0])));
+  return binding::make_string(env, signing::password_digest(binding::read_utf8(info[0])));
+}
+
+using Handler = Napi::Value (*)(const Napi::CallbackInfo&);
+
+// Every call enters through the one failure guard.
+template <Handler handler>
+Napi::Value guarded(const Napi::CallbackInfo& info) {
+  return binding::run_guarded(info.Env(), [&] { return handler(info); });
 }
 
 struct ExportRow {
@@ -95,24 +104,24 @@ struct ExportRow {
 };
 
 constexpr ExportRow export_table[] = {
-    {"e", 1, extract_with_builtin_password},
-    {"u", 1, extract_with_password},
-    {"g", 1, make_request_token},
-    {"h", 1, sign_url},
-    {"d", 1, decode_payload},
-    {"pwd", 3, digest_password},
-    {"i", 1, binding::register_host_callback},
+    {"e", 1, guarded<extract_with_builtin_password>},
+    {"u", 1, guarded<extract_with_password>},
+    {"g", 1, guarded<make_request_token>},
+    {"h", 1, guarded<sign_url>},
+    {"d", 1, guarded<decode_payload>},
+    {"pwd", 3, guarded<digest_password>},
+    {"i", 1, guarded<binding::register_host_callback>},
 };
 
-Napi::Object define_exports(Napi::Env env, Napi::Object exports) {
-  for (const ExportRow& row : export_table) {
-    exports.Set(Napi::String::New(env, row.name, row.length), Napi::Function::New(env, row.handler));
-  }
-  return exports;
-}
-
-napi_value initialise_module(napi_env env, napi_value exports) {
-  return Napi::RegisterModule(env, exports, define_exports);
+napi_value initialise_module(napi_env raw_env, napi_value raw_exports) {
+  const Napi::Env env(raw_env);
+  return binding::run_guarded(env, [&]() -> Napi::Value {
+    Napi::Object exports(env, raw_exports);
+    for (const ExportRow& row : export_table) {
+      exports.Set(Napi::String::New(env, row.name, row.length), Napi::Function::New(env, row.handler));
+    }
+    return exports;
+  });
 }
 
 napi_module addon_module = {
@@ -127,7 +136,4 @@ napi_module addon_module = {
 
 }  // namespace
 
-// Run by the platform's load-time initialiser table (platform/module_loading_*.cpp).
-extern "C" void register_addon_module() {
-  napi_module_register(&addon_module);
-}
+void register_addon_module() { napi_module_register(&addon_module); }

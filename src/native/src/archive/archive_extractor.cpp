@@ -7,16 +7,22 @@
 #include <unordered_map>
 #include <vector>
 
-#include "archive/output_files.h"
+#include "archive/entry_names.h"
+#include "archive/output_file.h"
+#include "archive/output_folders.h"
+#include "platform/archive_file_access.h"
 #include "platform/platform.h"
 #include "unzip.h"
 
+namespace archive {
 namespace {
 
 constexpr std::size_t name_buffer_size = 256;
 constexpr unsigned read_buffer_size = 8192;
 constexpr uLong encrypted_flag = 0x0001;
 constexpr uLong strong_encryption_flag = 0x0040;
+// The messages that turn minizip's codes into text. Callers match them as they stand, typos ("couln't",
+// "openinginternal") included.
 constexpr char entry_info_failure[] = "Error, couln't get the current entry info";
 
 struct ArchiveEntry {
@@ -158,7 +164,7 @@ void extract_entry(unzFile handle, const ArchiveEntry& entry, const std::string&
   const std::unique_ptr<OutputFile> file = open_output_file(output_path);
   if (!file) return;  // folder entries end here
   if (copy_entry(handle, info, entry.name, password, *file, output_path)) {
-    stamp_file_time(output_path, entry.dos_datetime);
+    platform::set_file_times(output_path, entry.dos_datetime);
   }
 }
 
@@ -205,3 +211,5 @@ bool ArchiveExtractor::extract_all(const std::string& destination) {
 }
 
 void ArchiveExtractor::close() { archive_.reset(); }
+
+}  // namespace archive

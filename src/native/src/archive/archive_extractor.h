@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+namespace archive {
+
 class ArchiveExtractor {
  public:
   // Touches no file. The password applies to encrypted entries only; an empty one is the empty password.
@@ -30,3 +32,5 @@ class ArchiveExtractor {
   std::string password_;
   std::unique_ptr<OpenArchive> archive_;
 };
+
+}  // namespace archive

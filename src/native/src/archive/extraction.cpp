@@ -6,6 +6,8 @@
 #include "config/scrambled_text.h"
 #include "platform/platform.h"
 
+namespace archive {
+
 bool extract_archive(const std::string& archive_path, const std::string& destination,
                      const std::string& password) {
   const std::string narrow_archive_path = platform::utf8_to_narrow_path(archive_path);
@@ -22,3 +24,5 @@ std::string builtin_password_texts() {
   password += config::builtin_password_core_text();
   return password;
 }
+
+}  // namespace archive

@@ -1,5 +1,7 @@
 #include "binding/arguments.h"
 
+#include "binding/failures.h"
+
 namespace binding {
 
 bool accept_call(const Napi::CallbackInfo& info, std::size_t count,
@@ -15,11 +17,6 @@ bool accept_call(const Napi::CallbackInfo& info, std::size_t count,
     }
   }
   return true;
-}
-
-Napi::Value raise_wrong_call(Napi::Env env, const char* message) {
-  Napi::TypeError::New(env, message).ThrowAsJavaScriptException();
-  return env.Null();
 }
 
 std::string read_utf8(const Napi::Value& value) {
@@ -40,12 +37,12 @@ ByteView read_byte_buffer(const Napi::Value& value) {
   std::size_t element_count = 0;
   void* elements = nullptr;
   if (napi_get_typedarray_info(env, value, &type, &element_count, &elements, nullptr, nullptr) != napi_ok) {
-    throw Napi::Error::New(env);
+    throw_host_failure(env);
   }
   void* data = nullptr;
   std::size_t length = 0;
   if (napi_get_buffer_info(env, value, &data, &length) != napi_ok) {
-    throw Napi::Error::New(env);
+    throw_host_failure(env);
   }
   return {static_cast<const std::uint8_t*>(data), length};
 }

@@ -16,9 +16,6 @@ namespace binding {
 bool accept_call(const Napi::CallbackInfo& info, std::size_t count,
                  std::initializer_list<std::size_t> string_arguments);
 
-// Raises a script TypeError with the message and returns the null result.
-Napi::Value raise_wrong_call(Napi::Env env, const char* message);
-
 // The UTF-8 bytes of a script string, zero bytes included. Any other value fails in the host's conversion.
 std::string read_utf8(const Napi::Value& value);
 

@@ -1,5 +1,7 @@
 #include "binding/host_callback_slot.h"
 
+#include "binding/failures.h"
+
 namespace binding {
 namespace {
 
@@ -7,18 +9,18 @@ class HostCallbackSlot {
  public:
   void fill(Napi::Env env, napi_value value) {
     if (environment_ != nullptr && environment_ != env) {
-      throw Napi::Error::New(env, "The host callback is registered by another environment of this process");
+      throw SlotMisuse("The host callback is registered by another environment of this process");
     }
     napi_ref fresh = nullptr;
-    if (napi_create_reference(env, value, 1, &fresh) != napi_ok) throw Napi::Error::New(env);
+    if (napi_create_reference(env, value, 1, &fresh) != napi_ok) throw_host_failure(env);
     if (reference_ != nullptr) {
       if (napi_delete_reference(environment_, reference_) != napi_ok) {
-        Napi::Error failure = Napi::Error::New(environment_);
+        Napi::Error failure = host_failure(environment_);
         napi_delete_reference(env, fresh);
         throw failure;
       }
     } else if (napi_add_env_cleanup_hook(env, &HostCallbackSlot::release_at_teardown, this) != napi_ok) {
-      Napi::Error failure = Napi::Error::New(env);
+      Napi::Error failure = host_failure(env);
       napi_delete_reference(env, fresh);
       throw failure;
     }
@@ -28,21 +30,19 @@ class HostCallbackSlot {
 
   Napi::Value call(Napi::Env caller) {
     if (reference_ == nullptr) {
-      throw Napi::Error::New(caller, "No host callback is registered: call i(callback) first");
+      throw SlotMisuse("No host callback is registered: call i(callback) first");
     }
     if (environment_ != caller) {
-      throw Napi::Error::New(caller, "The host callback belongs to another environment of this process");
+      throw SlotMisuse("The host callback belongs to another environment of this process");
     }
     Napi::EscapableHandleScope scope(environment_);
     napi_value callback = nullptr;
-    if (napi_get_reference_value(environment_, reference_, &callback) != napi_ok) {
-      throw Napi::Error::New(environment_);
-    }
+    if (napi_get_reference_value(environment_, reference_, &callback) != napi_ok) throw_host_failure(environment_);
     napi_value receiver = nullptr;
-    if (napi_get_undefined(environment_, &receiver) != napi_ok) throw Napi::Error::New(environment_);
+    if (napi_get_undefined(environment_, &receiver) != napi_ok) throw_host_failure(environment_);
     napi_value answer = nullptr;
     if (napi_call_function(environment_, receiver, callback, 0, nullptr, &answer) != napi_ok) {
-      throw Napi::Error::New(environment_);
+      throw_host_failure(environment_);
     }
     return scope.Escape(answer);
   }

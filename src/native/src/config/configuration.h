@@ -16,13 +16,12 @@ extern const char time_prefix[4];
 extern const std::uint32_t time_offset;
 extern const std::uint8_t payload_scramble_table[payload_scramble_table_size];
 
-// A text XORed byte-wise with scramble_key, followed by one marker byte equal to the key.
+// A text XORed byte-wise with the configuration's one-byte key, followed by one marker byte equal to the key.
 struct ScrambledText {
   const std::uint8_t* bytes;  // length + 1 bytes
   std::size_t length;
 };
 
-extern const std::uint8_t scramble_key;
 extern const ScrambledText token_prefix;
 extern const ScrambledText builtin_password_prefix;
 extern const ScrambledText builtin_password_core;

@@ -8,6 +8,8 @@
 #include "config/configuration.h"
 #include "payload/descrambler.h"
 
+namespace payload {
+
 namespace {
 
 constexpr std::size_t chunk_size = 32768;
@@ -70,3 +72,5 @@ std::string inflate_payload(std::string body) {
   }
   return output;
 }
+
+}  // namespace payload

@@ -3,5 +3,9 @@
 
 #include <string>
 
+namespace payload {
+
 // Throws std::runtime_error carrying the stage's message when the data cannot be inflated.
 std::string inflate_payload(std::string body);
+
+}  // namespace payload

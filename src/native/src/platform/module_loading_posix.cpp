@@ -1,8 +1,8 @@
 // Registration from the dynamic loader's table of load-time initialisers; Node-API symbols resolve against
 // the hosting process as usual.
-extern "C" {
+#include "platform/module_registration.h"
 
-void register_addon_module();
+extern "C" {
 
 __attribute__((section(".init_array"), used)) void (*_register_addon_)() = register_addon_module;
 

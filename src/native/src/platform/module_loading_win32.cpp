@@ -5,7 +5,7 @@
 #include <delayimp.h>
 #include <string.h>
 
-extern "C" void register_addon_module();
+#include "platform/module_registration.h"
 
 namespace {
 

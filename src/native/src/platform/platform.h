@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "ioapi.h"
-
 namespace platform {
 
 // Converts a UTF-8 text to a narrow path, cut before its first zero byte. Throws std::runtime_error when a
@@ -36,9 +34,6 @@ bool remove_file(const std::string& path);
 // Sets the last-write time (and the creation time where the file system keeps one) of an existing file to
 // an MS-DOS date-time taken as local time. Does nothing for an impossible date or a file it cannot open.
 void set_file_times(const std::string& path, std::uint32_t dos_datetime);
-
-// minizip's file-access table for reading an archive by narrow path, read-only.
-void fill_archive_file_functions(zlib_filefunc64_def& table);
 
 // Whether the file system opens devices or alternate streams for some file names (CON, "a:b").
 bool has_windows_file_names();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/archive_file_access.h"
 #include "platform/platform.h"
 
 namespace platform {

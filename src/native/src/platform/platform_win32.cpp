@@ -7,8 +7,9 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "platform/archive_file_access.h"
 #include "platform/platform.h"
-// iowin32.h relies on the declarations of ioapi.h, which platform.h brings in.
+// iowin32.h relies on the declarations of ioapi.h, which archive_file_access.h brings in.
 #include "iowin32.h"
 
 namespace platform {

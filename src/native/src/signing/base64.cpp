@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace signing {
+
 namespace {
 
 constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -34,3 +36,5 @@ std::string base64_encode(const void* data, std::size_t length) {
   }
   return text;
 }
+
+}  // namespace signing

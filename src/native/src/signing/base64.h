@@ -4,5 +4,9 @@
 #include <cstddef>
 #include <string>
 
+namespace signing {
+
 // A zero byte is data like any other; `data` is not read when `length` is 0.
 std::string base64_encode(const void* data, std::size_t length);
+
+}  // namespace signing

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#include "signing/secure_wipe.h"
+
+namespace signing {
+
 void HmacSha1::compute(const void* text, std::size_t text_length, const void* key, std::size_t key_length,
                        std::uint8_t* digest_out) {
   std::memset(key_block_, 0, block_size);
@@ -32,4 +36,11 @@ void HmacSha1::compute(const void* text, std::size_t text_length, const void* ke
   feed(inner_digest, digest_size);
   finish();
   copy_digest(digest_out);
+
+  secure_wipe(key_block_, block_size);
+  secure_wipe(inner_pad_, block_size);
+  secure_wipe(outer_pad_, block_size);
+  secure_wipe(inner_digest, digest_size);
 }
+
+}  // namespace signing

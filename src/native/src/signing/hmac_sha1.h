@@ -6,6 +6,8 @@
 
 #include "signing/sha1.h"
 
+namespace signing {
+
 class HmacSha1 : private Sha1 {
  public:
   static constexpr std::size_t digest_size = Sha1::digest_size;
@@ -20,3 +22,5 @@ class HmacSha1 : private Sha1 {
   std::uint8_t inner_pad_[block_size];
   std::uint8_t outer_pad_[block_size];
 };
+
+}  // namespace signing

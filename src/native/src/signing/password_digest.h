@@ -4,4 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace signing {
+
 std::string password_digest(std::string_view password);
+
+}  // namespace signing

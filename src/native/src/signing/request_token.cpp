@@ -11,11 +11,18 @@
 #include "signing/styled_json.h"
 #include "signing/url_signer.h"
 
+namespace signing {
+
+namespace {
+
+// time_prefix + base64 of the decimal text of (now + time_offset).
 std::string make_time_token() {
   const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr)) + config::time_offset;
   const std::string decimal = std::to_string(now);
   return config::time_prefix + base64_encode(decimal.data(), decimal.size());
 }
+
+}  // namespace
 
 std::string build_request_token(const RequestFields& fields) {
   Json::Value request(Json::objectValue);
@@ -31,3 +38,5 @@ std::string build_request_token(const RequestFields& fields) {
   const std::string text = write_styled_json(request);
   return std::string(config::token_prefix_text()) + base64_encode(text.data(), text.size());
 }
+
+}  // namespace signing

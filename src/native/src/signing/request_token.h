@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace signing {
+
 struct RequestFields {
   std::string url_text;  // signed into "urlsign"
   std::string userid;
@@ -16,5 +18,4 @@ struct RequestFields {
 
 std::string build_request_token(const RequestFields& fields);
 
-// time_prefix + base64 of the decimal text of (now + time_offset).
-std::string make_time_token();
+}  // namespace signing

@@ -2,21 +2,27 @@
 
 #include <cstring>
 
+#include "signing/secure_wipe.h"
+
+namespace signing {
+
 namespace {
 
 std::uint32_t rotate_left(std::uint32_t word, int bits) { return (word << bits) | (word >> (32 - bits)); }
-
-// Stores through volatile so that wiping a buffer that is not read again is not dropped as a dead store.
-void wipe(void* data, std::size_t length) {
-  volatile auto* bytes = static_cast<volatile std::uint8_t*>(data);
-  for (std::size_t i = 0; i < length; ++i) bytes[i] = 0;
-}
 
 }  // namespace
 
 Sha1::Sha1() { start(); }
 
-Sha1::~Sha1() { start(); }
+Sha1::~Sha1() {
+  // Nothing of the last message, its state or its digest outlives the engine.
+  secure_wipe(state_, sizeof state_);
+  secure_wipe(&count_low_, sizeof count_low_);
+  secure_wipe(&count_high_, sizeof count_high_);
+  secure_wipe(buffer_, sizeof buffer_);
+  secure_wipe(digest_, sizeof digest_);
+  secure_wipe(work_, sizeof work_);
+}
 
 void Sha1::start() {
   state_[0] = 0x67452301u;
@@ -66,11 +72,11 @@ void Sha1::finish() {
     for (int j = 0; j < 4; ++j) digest_[4 * i + j] = static_cast<std::uint8_t>(state_[i] >> (24 - 8 * j));
   }
 
-  wipe(buffer_, sizeof buffer_);
-  wipe(state_, sizeof state_);
+  secure_wipe(buffer_, sizeof buffer_);
+  secure_wipe(state_, sizeof state_);
   count_low_ = 0;
   count_high_ = 0;
-  wipe(count_bytes, sizeof count_bytes);
+  secure_wipe(count_bytes, sizeof count_bytes);
   // One more round over the zeroed block leaves a state that is neither the digest nor the initial value.
   compress(buffer_);
 }
@@ -118,3 +124,5 @@ void Sha1::compress(const std::uint8_t* block) {
   state_[3] += d;
   state_[4] += e;
 }
+
+}  // namespace signing

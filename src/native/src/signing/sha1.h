@@ -4,13 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace signing {
+
 class Sha1 {
  public:
   static constexpr std::size_t digest_size = 20;
   static constexpr std::size_t block_size = 64;
 
   Sha1();
-  // Starts the engine one last time, so no chaining state of the last hash is left behind.
+  // Wipes every field, so no chaining state, block or digest of the last hash is left behind.
   ~Sha1();
   Sha1(const Sha1&) = delete;
   Sha1& operator=(const Sha1&) = delete;
@@ -32,3 +34,5 @@ class Sha1 {
   std::uint8_t digest_[digest_size];
   std::uint32_t work_[16];
 };
+
+}  // namespace signing

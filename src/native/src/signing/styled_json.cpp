@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace signing {
+
 namespace {
 
 void append_quoted(std::string& out, const char* begin, const char* end) {
@@ -69,3 +71,5 @@ std::string write_styled_json(const Json::Value& object) {
   out += "}\n";
   return out;
 }
+
+}  // namespace signing

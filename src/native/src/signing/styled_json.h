@@ -6,7 +6,11 @@
 
 #include <json/value.h>
 
+namespace signing {
+
 // "{" line, one line per member in ascending byte order of the keys (three spaces, key, " : ", value,
 // "," on all but the last), "}" line; every line ends in a line feed. Members may be strings, integers
 // or booleans; anything else throws std::invalid_argument.
 std::string write_styled_json(const Json::Value& object);
+
+}  // namespace signing

@@ -1,16 +1,31 @@
 #include "signing/url_signer.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "config/configuration.h"
 #include "signing/base64.h"
 #include "signing/hmac_sha1.h"
+#include "signing/secure_wipe.h"
+
+namespace signing {
 
 std::string url_sign(std::string_view text) {
-  // The key pieces end at their terminators, so the joined text is the key up to its first zero byte.
-  const std::string key = std::string(config::signing_key_head) + config::signing_key_tail;
-  HmacSha1 hmac;
+  // The key is joined on the stack and wiped after use; each piece ends at its terminator.
+  char key[sizeof config::signing_key_head + sizeof config::signing_key_tail];
+  std::size_t key_length = 0;
+  for (const char* piece : {config::signing_key_head, config::signing_key_tail}) {
+    const std::size_t piece_length = std::strlen(piece);
+    std::memcpy(key + key_length, piece, piece_length);
+    key_length += piece_length;
+  }
   std::uint8_t digest[HmacSha1::digest_size];
-  hmac.compute(text.data(), text.size(), key.data(), key.size(), digest);
+  {
+    HmacSha1 hmac;
+    hmac.compute(text.data(), text.size(), key, key_length, digest);
+  }
+  secure_wipe(key, sizeof key);
   return base64_encode(digest, sizeof digest);
 }
+
+}  // namespace signing

@@ -4,4 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace signing {
+
 std::string url_sign(std::string_view text);
+
+}  // namespace signing

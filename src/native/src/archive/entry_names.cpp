@@ -1,0 +1,71 @@
+#include "archive/entry_names.h"
+
+#include <algorithm>
+
+#include "archive/path_separators.h"
+#include "platform/platform.h"
+
+namespace archive {
+namespace {
+
+bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Calls visit on every component of the name, split at both separators.
+template <typename Visit>
+bool any_component(const std::string& name, Visit visit) {
+  std::size_t begin = 0;
+  while (true) {
+    const auto end = std::find_if(name.begin() + static_cast<std::ptrdiff_t>(begin), name.end(), is_separator);
+    const auto end_index = static_cast<std::size_t>(end - name.begin());
+    if (visit(name.substr(begin, end_index - begin))) return true;
+    if (end == name.end()) return false;
+    begin = end_index + 1;
+  }
+}
+
+// Device names are matched in plain ASCII, whatever the process's locale says about other bytes.
+std::string upper_ascii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+bool is_device_name(const std::string& component) {
+  // Windows opens the device whatever extension follows, and drops trailing spaces before it.
+  std::string base = component.substr(0, component.find('.'));
+  base.erase(base.find_last_not_of(' ') + 1);
+  base = upper_ascii(base);
+  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CONIN$" || base == "CONOUT$") {
+    return true;
+  }
+  if (base.size() != 4 || (base.compare(0, 3, "COM") != 0 && base.compare(0, 3, "LPT") != 0)) return false;
+  const unsigned char digit = static_cast<unsigned char>(base[3]);
+  // The superscript digits of the ANSI code page name the same ports.
+  return (digit >= '1' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
+}
+
+}  // namespace
+
+std::string compose_output_path(const std::string& destination, const std::string& name) {
+  if (destination.empty()) return name;
+  return destination + "/" + name;
+}
+
+bool names_windows_special_file(const std::string& name) {
+  return any_component(name, [](const std::string& component) {
+    return component.find(':') != std::string::npos || is_device_name(component);
+  });
+}
+
+bool is_safe_entry_name(const std::string& name) {
+  if (!name.empty() && is_separator(name[0])) return false;
+  if (name.size() >= 2 && is_ascii_letter(name[0]) && name[1] == ':') return false;
+  // The whole name is screened: a zero byte would cut it short where the file is opened.
+  if (name.find('\0') != std::string::npos) return false;
+  if (any_component(name, [](const std::string& component) { return component == ".."; })) return false;
+  if (platform::has_windows_file_names() && names_windows_special_file(name)) return false;
+  return true;
+}
+
+}  // namespace archive

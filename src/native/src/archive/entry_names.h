@@ -1,0 +1,19 @@
+// Which entry names may be written, and where: names are the raw bytes stored in the archive, joined to the
+// destination without conversion.
+#pragma once
+
+#include <string>
+
+namespace archive {
+
+// destination + "/" + name, or the name alone for an empty destination.
+std::string compose_output_path(const std::string& destination, const std::string& name);
+
+// Refuses a name that would reach outside the destination: a leading separator, a drive letter, a ".."
+// component, a zero byte, and where the file system has them, device names and alternate streams.
+bool is_safe_entry_name(const std::string& name);
+
+// Whether a component of the name is a Windows device name (CON, NUL.txt, com1, ...) or holds a ":".
+bool names_windows_special_file(const std::string& name);
+
+}  // namespace archive

@@ -1,0 +1,72 @@
+#include "archive/output_folders.h"
+
+#include <algorithm>
+
+#include "platform/platform.h"
+
+namespace archive {
+namespace {
+
+void replace_all_from(std::string& path, const std::string& pattern, std::size_t from, std::size_t erase_count) {
+  std::size_t at = path.find(pattern, from);
+  while (at != std::string::npos) {
+    path.erase(at, erase_count);
+    at = path.find(pattern, at);
+  }
+}
+
+// The parent steps are resolved from the right; a run of them is passed over until a named segment
+// is found to its left.
+void resolve_parent_steps(std::string& path) {
+  std::size_t start = path.size();
+  while (path.size() >= 4) {
+    start = std::min(start, path.size() - 4);
+    const std::size_t q = path.rfind("/../", start);
+    if (q == std::string::npos || q == 0) return;
+    const std::size_t r = path.rfind('/', q - 1);
+    if (r == std::string::npos) return;
+    if (path.compare(r, 4, "/../") == 0) {
+      start = r;
+      continue;
+    }
+    path.erase(r, q + 3 - r);
+    start = path.size();
+  }
+}
+
+}  // namespace
+
+std::string parent_folder(const std::string& path) {
+  const std::size_t last = path.find_last_of("/\\");
+  if (last == std::string::npos) return {};
+  return path.substr(0, last);
+}
+
+std::string normalize_folder_path(const std::string& path) {
+  std::string result = path;
+  std::replace(result.begin(), result.end(), '\\', '/');
+  while (result.compare(0, 2, "./") == 0) result.erase(0, 2);
+  // A "//" at the start is left alone, so a network path keeps its leading pair.
+  replace_all_from(result, "//", 1, 1);
+  replace_all_from(result, "/./", 0, 2);
+  resolve_parent_steps(result);
+  return result;
+}
+
+bool make_folders(const std::string& path) {
+  const platform::PathStatus status = platform::path_status(path);
+  if (status.is_folder && platform::can_write(path)) return true;
+  const std::string full = normalize_folder_path(path);
+  const std::string parent = parent_folder(full);
+  if (!parent.empty()) {
+    const platform::PathStatus parent_status = platform::path_status(parent);
+    if (!parent_status.exists || (!parent_status.is_folder && !parent_status.is_regular_file)) {
+      make_folders(parent);
+    }
+  }
+  return platform::create_folder(full);
+}
+
+void prepare_output_folders(const std::string& output_path) { make_folders(parent_folder(output_path)); }
+
+}  // namespace archive

@@ -1,0 +1,82 @@
+// The one place where failures become script errors, by kind:
+//   a call that breaks the argument rules          -> TypeError with the fixed message ("Wrong arguments", ...)
+//   a failed host call                             -> the pending exception (a throwing callback's very value),
+//                                                     else the host's TypeError or Error for its status
+//   a script-side misuse the host cannot see        -> Error with its message (ArgumentRefused, SlotMisuse)
+//   the work's own failure (a standard exception)   -> TypeError with its message
+//   running out of memory                           -> TypeError "Out of memory"
+// Inside the extraction step every exception, a failed host call included, becomes a TypeError with its message.
+#pragma once
+
+#include <napi.h>
+
+#include <new>
+#include <stdexcept>
+#include <string>
+
+namespace binding {
+
+// A value that the host converted but that the work cannot take, such as a payload shorter than its head.
+class ArgumentRefused : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+// The host callback slot used in a way it cannot serve: nothing registered, another environment's function.
+class SlotMisuse : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
+
+// Raises the wrong-call TypeError and returns the null result.
+Napi::Value raise_wrong_call(Napi::Env env, const char* message);
+
+// The binding error for a Node-API call that has just failed, built from the host's state.
+Napi::Error host_failure(napi_env env);
+[[noreturn]] void throw_host_failure(napi_env env);
+
+// The guard of every handler and of the module initialiser: whatever the work throws reaches script by the
+// table above, and nothing native crosses into the host. The result is empty after a failure.
+template <typename Work>
+Napi::Value run_guarded(Napi::Env env, Work&& work);
+
+// The guard of the extraction step.
+template <typename Work>
+Napi::Value run_extraction_guarded(Napi::Env env, Work&& work);
+
+namespace detail {
+constexpr char out_of_memory[] = "Out of memory";
+Napi::Value raise_error(Napi::Env env, const char* message);
+Napi::Value raise_type_error(Napi::Env env, const char* message);
+Napi::Value throw_into_script(const Napi::Error& error);
+}  // namespace detail
+
+template <typename Work>
+Napi::Value run_guarded(Napi::Env env, Work&& work) {
+  try {
+    return work();
+  } catch (const Napi::Error& failed_host_call) {
+    return detail::throw_into_script(failed_host_call);
+  } catch (const std::bad_alloc&) {
+    return detail::raise_type_error(env, detail::out_of_memory);
+  } catch (const ArgumentRefused& refused) {
+    return detail::raise_error(env, refused.what());
+  } catch (const SlotMisuse& misuse) {
+    return detail::raise_error(env, misuse.what());
+  } catch (const std::exception& failure) {
+    return detail::raise_type_error(env, failure.what());
+  }
+}
+
+template <typename Work>
+Napi::Value run_extraction_guarded(Napi::Env env, Work&& work) {
+  try {
+    return work();
+  } catch (const std::bad_alloc&) {
+    return raise_wrong_call(env, detail::out_of_memory);
+  } catch (const std::exception& failure) {
+    return raise_wrong_call(env, failure.what());
+  }
+}
+
+}  // namespace binding
