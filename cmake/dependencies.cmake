@@ -2,10 +2,10 @@
 # from Debian's source packages unpacked into .deps by scripts/setup.sh.
 
 file(GLOB zlib_source_dirs "${ADDON_DEPS_DIR}/zlib-*/contrib/minizip")
-list(GET zlib_source_dirs 0 minizip_dir)
-if(NOT EXISTS "${minizip_dir}/unzip.c")
+if(NOT zlib_source_dirs)
   message(FATAL_ERROR "minizip sources not found under ${ADDON_DEPS_DIR}: run scripts/setup.sh")
 endif()
+list(GET zlib_source_dirs 0 minizip_dir)
 
 # The released unzip.c defines NOUNCRYPT unconditionally, which turns every password away with -102.
 # Build a copy with that one definition removed.
@@ -28,11 +28,12 @@ set_target_properties(minizip PROPERTIES POSITION_INDEPENDENT_CODE ON C_VISIBILI
 target_compile_options(minizip PRIVATE -w)
 
 if(WIN32)
-  file(GLOB jsoncpp_dirs "${ADDON_DEPS_DIR}/libjsoncpp-*")
-  list(GET jsoncpp_dirs 0 jsoncpp_dir)
-  if(NOT EXISTS "${jsoncpp_dir}/src/lib_json/json_value.cpp")
+  file(GLOB jsoncpp_dirs "${ADDON_DEPS_DIR}/libjsoncpp-*/src/lib_json/json_value.cpp")
+  if(NOT jsoncpp_dirs)
     message(FATAL_ERROR "jsoncpp sources not found under ${ADDON_DEPS_DIR}: run scripts/setup.sh")
   endif()
+  list(GET jsoncpp_dirs 0 jsoncpp_value_source)
+  get_filename_component(jsoncpp_dir "${jsoncpp_value_source}/../../.." ABSOLUTE)
   add_library(jsoncpp STATIC
     "${jsoncpp_dir}/src/lib_json/json_reader.cpp"
     "${jsoncpp_dir}/src/lib_json/json_value.cpp"
@@ -54,10 +55,9 @@ if(NOT EXISTS "${node_addon_api_dir}/napi.h" OR NOT EXISTS "${node_api_headers_d
 endif()
 add_library(node_api INTERFACE)
 target_include_directories(node_api SYSTEM INTERFACE "${node_api_headers_dir}/include" "${node_addon_api_dir}")
-# Version 4 keeps the wrapper on the calls the host is known to offer; exceptions of every standard type are
-# turned into script errors by the wrapper's own guard.
-target_compile_definitions(node_api INTERFACE
-  NAPI_VERSION=4 NODE_ADDON_API_CPP_EXCEPTIONS NODE_ADDON_API_CPP_EXCEPTIONS_ALL)
+# Version 4 keeps the wrapper on the calls the host is known to offer. Native failures become script errors
+# in the module's own guard (binding/failures.h), so the wrapper's catch-all is not used.
+target_compile_definitions(node_api INTERFACE NAPI_VERSION=4 NODE_ADDON_API_CPP_EXCEPTIONS)
 
 if(WIN32)
   # The Node-API functions are imported lazily from "node.exe"; the loader hook binds them to whichever

@@ -38,7 +38,7 @@ function validate(config, source) {
   return problems;
 }
 
-const cString = (text) => JSON.stringify(text).replace(/\?/g, '\\?');
+const cString = (text) => JSON.stringify(text);
 const byteList = (bytes) => bytes.map((b) => `0x${b.toString(16).padStart(2, '0')}`).join(', ');
 
 function scrambled(name, text, key) {
@@ -66,7 +66,6 @@ const std::uint8_t payload_scramble_table[payload_scramble_table_size] = {
 ${rows.join('\n')}
 };
 
-const std::uint8_t scramble_key = ${c.scramble_key};
 ${scrambled('token_prefix', c.token_prefix, c.scramble_key)}${scrambled('builtin_password_prefix', c.builtin_password_prefix, c.scramble_key)}${scrambled('builtin_password_core', c.builtin_password_core, c.scramble_key)}
 }  // namespace config
 `;

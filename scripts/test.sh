@@ -16,10 +16,8 @@ bash scripts/setup.sh
 bash scripts/build.sh linux win32
 
 fixtures="$ADDON_BUILD_ROOT/fixtures"
-if [ -f test/fixtures/make-fixtures.js ]; then
-  # Made with the Linux tools (zip, 7z, python3), which the Windows host cannot start.
-  node test/fixtures/make-fixtures.js "$fixtures"
-fi
+# Made with the Linux tools (zip, 7z, python3), which the Windows host cannot start.
+node test/fixtures/make-fixtures.js "$fixtures"
 export ADDON_FIXTURES="$fixtures"
 script_tests=(test/js/*.test.js)
 
@@ -34,7 +32,10 @@ sanitized() {
   # not the module's leaks. The build checks look at the release modules, so they are left out here.
   local module_tests=()
   for file in "${script_tests[@]}"; do [ "$file" = test/js/build.test.js ] || module_tests+=("$file"); done
-  LD_PRELOAD="$(gcc -print-file-name=libasan.so):$(gcc -print-file-name=libubsan.so)" ASAN_OPTIONS=detect_leaks=0 \
+  # The runtimes of the compiler that built the module, whichever CMake chose.
+  local compiler
+  compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$dir/CMakeCache.txt")
+  LD_PRELOAD="$("$compiler" -print-file-name=libasan.so):$("$compiler" -print-file-name=libubsan.so)" ASAN_OPTIONS=detect_leaks=0 \
     ADDON_MODULE="$dir/addon.node" node --test "${module_tests[@]}"
 }
 
