@@ -19,7 +19,7 @@ test('exports the seven functions in order, each without a name', () => {
   }
 });
 
-// h, g and pwd have their own misuse tables beside their signing tests.
+// h, g and pwd have their own misuse tables beside their signing tests, d beside its decoding tests.
 test('e and u test their count first, then their string arguments in order', () => {
   const wrongCount = { name: 'TypeError', message: 'Wrong number of arguments' };
   const wrongType = { name: 'TypeError', message: 'Wrong arguments' };
@@ -47,16 +47,6 @@ test('a wrong call yields no result, and the module stays usable', () => {
   assert.strictEqual(addon.h('text').length, 28);
 });
 
-test('d without a buffer fails in the host before the callback is called', () => {
-  let calls = 0;
-  addon.i(() => { calls += 1; return 5; });
-  for (const value of [undefined, 'text', 42, [1, 2, 3], new ArrayBuffer(4)]) {
-    assert.throws(() => addon.d(value), Error);
-  }
-  assert.throws(() => addon.d(), Error);
-  assert.strictEqual(calls, 0);
-});
-
 test('i replaces the registered function, takes extra arguments, and returns undefined', () => {
   const calls = { first: 0, second: 0 };
   assert.strictEqual(addon.i(() => { calls.first += 1; return 1; }, 'ignored'), undefined);
@@ -78,12 +68,6 @@ test('i refuses a primitive value and keeps the function registered before', () 
 test('a registered value that cannot be called fails every call, without ending the process', () => {
   assert.strictEqual(addon.i({}), undefined);
   assert.throws(() => addon.d(Buffer.from([0, 0])), Error);
-});
-
-test('the exception thrown by the callback reaches the caller as the very same value', () => {
-  const thrown = { reason: 'only the application knows' };
-  addon.i(() => { throw thrown; });
-  assert.throws(() => addon.d(Buffer.from([0, 0])), (error) => error === thrown);
 });
 
 test('a call before any registration is a script Error', () => {

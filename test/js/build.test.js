@@ -17,16 +17,14 @@ const modules = ['linux-x64', 'win32-ia32'].map((target) => path.join(buildRoot,
 const { validate } = require(path.join(root, 'scripts', 'generate-config.js'));
 const linuxOnly = { skip: process.platform === 'win32' && 'uses Linux build tools' };
 
-test('the token prefix and the built-in password texts are stored only scrambled', linuxOnly, () => {
-  const secrets = [config.token_prefix, config.builtin_password_prefix, config.builtin_password_core]
-    .filter((text) => text.length > 0);
+// A text XORed with the key and followed by the key itself as its marker: the form the module stores.
+const scrambledForm = (text, key) => Buffer.from([...Buffer.from(text, 'latin1')].map((b) => b ^ key).concat(key));
+
+test('the token prefix and the built-in password texts are stored in scrambled form', linuxOnly, () => {
   for (const modulePath of modules) {
     const image = fs.readFileSync(modulePath);
-    for (const text of secrets) {
-      assert.ok(!image.includes(Buffer.from(text, 'latin1')), `${text} in plain form in ${modulePath}`);
-      const stored = Buffer.from([...Buffer.from(text, 'latin1')].map((b) => b ^ config.scramble_key)
-        .concat(config.scramble_key));
-      assert.ok(image.includes(stored), `scrambled ${text} missing from ${modulePath}`);
+    for (const text of [config.token_prefix, config.builtin_password_prefix, config.builtin_password_core]) {
+      assert.ok(image.includes(scrambledForm(text, config.scramble_key)), `scrambled ${text} missing from ${modulePath}`);
     }
   }
 });
@@ -73,8 +71,11 @@ test('a build with other configuration values makes a module that uses them, and
   { ...linuxOnly, timeout: 600000 }, () => {
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'addon-config-'));
     try {
-      const other = { ...config, signing_key_head: 'Other-K', signing_key_tail: 'ey-0002', password_salt: 'QRS',
-        token_prefix: 'w#9!', time_prefix: 'ZZY', time_offset: 0 };
+      // Secret texts long and odd enough that they cannot occur in the image by chance, as a short valid
+      // value ("K") may: their plain form must be nowhere in the module.
+      const secrets = { token_prefix: 'w#9!', builtin_password_prefix: 'Q~z%', builtin_password_core: 'k7#Vq!pL2@xR9$m' };
+      const other = { ...config, ...secrets, signing_key_head: 'Other-K', signing_key_tail: 'ey-0002',
+        password_salt: 'QRS', time_prefix: 'ZZY', time_offset: 0, scramble_key: 0x5a };
       const otherPath = path.join(folder, 'other.json');
       fs.writeFileSync(otherPath, JSON.stringify(other));
       const buildDir = path.join(folder, 'build');
@@ -85,6 +86,11 @@ test('a build with other configuration values makes a module that uses them, and
       assert.strictEqual(configure(otherPath).status, 0);
       const built = build();
       assert.strictEqual(built.status, 0, built.stdout + built.stderr);
+      const image = fs.readFileSync(path.join(buildDir, 'addon.node'));
+      for (const text of Object.values(secrets)) {
+        assert.ok(!image.includes(Buffer.from(text, 'latin1')), `${text} in plain form`);
+        assert.ok(image.includes(scrambledForm(text, other.scramble_key)), `scrambled ${text} missing`);
+      }
       const probe = spawnSync(process.execPath, ['-e', `
         const addon = require(${JSON.stringify(path.join(buildDir, 'addon.node'))});
         console.log(JSON.stringify([addon.pwd('a'), addon.h('signed'), addon.g('u', 'id', true, 't', 1, 2, 'c')]));`],

@@ -109,7 +109,7 @@ test('inflate failures reach script as a TypeError with the stage\'s message', (
 
 test('d refuses a non-buffer without calling the callback, and a too short payload with an Error', () => {
   const before = callbackCalls;
-  for (const args of [[], ['text'], [42], [{}], [[1, 2, 3]], [null]]) {
+  for (const args of [[], [undefined], ['text'], [42], [{}], [[1, 2, 3]], [null], [new ArrayBuffer(4)]]) {
     assert.throws(() => addon.d(...args), Error, `d(${args.map(String)})`);
   }
   for (const payload of [Buffer.alloc(0), Buffer.from([1])]) {

@@ -128,7 +128,8 @@ test('g returns the prefix and base64 of the ten-line request text', () => {
     for (let seconds = before - 1; seconds <= after; seconds += 1) {
       expected.push(requestText({ ...written, t: `"${timeToken(seconds)}"`, urlsign: `"${hmacBase64(args[0])}"` }));
     }
-    assert.strictEqual(text, expected.includes(text) ? text : expected[expected.length - 1], name);
+    assert.ok(expected.includes(text),
+      `${name}: not the request text of any second from ${before - 1} to ${after}:\n${text}\nexpected, for the last:\n${expected.at(-1)}`);
     assert.strictEqual(text.split('\n').length, 11, `${name}: ten lines, each ending in a line feed`);
   }
 });
