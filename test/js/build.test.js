@@ -154,3 +154,13 @@ test('the type declarations accept the module\'s use and refuse misuse', linuxOn
   const compiled = spawnSync(process.execPath, [tsc, '-p', path.join(root, 'test', 'types')], { encoding: 'utf8' });
   assert.strictEqual(compiled.status, 0, compiled.stdout + compiled.stderr);
 });
+
+test('the test command refuses an unknown part before it sets up or builds anything', linuxOnly, () => {
+  const buildRootOfRun = path.join(os.tmpdir(), `addon-never-built-${process.pid}`);
+  const run = spawnSync('bash', [path.join(root, 'scripts', 'test.sh'), 'unit', 'no-such-part'],
+    { encoding: 'utf8', env: { ...process.env, ADDON_BUILD_ROOT: buildRootOfRun } });
+  assert.strictEqual(run.status, 2);
+  assert.match(run.stderr, /^test\.sh: unknown part 'no-such-part' \(unit linux wine sanitize package/);
+  assert.strictEqual(run.stdout, '');
+  assert.ok(!fs.existsSync(buildRootOfRun));
+});
