@@ -1,5 +1,5 @@
 // The functions of the native module; every one runs synchronously on the calling thread. Register the
-// callback with `i` before calling `d` or `e`. Misuse of e, u, h and pwd throws a TypeError ("Wrong number of
+// callback with `i` before calling `d` or `e`. Misuse of e, u, g, h and pwd throws a TypeError ("Wrong number of
 // arguments", "Wrong arguments"); other misuse throws the host's own error; failures inside the work throw
 // with the failing layer's message. The README tables every error.
 
