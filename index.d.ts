@@ -1,5 +1,10 @@
-// The functions of the native module. Misuse throws a TypeError ("Wrong number of arguments",
-// "Wrong arguments"); failures inside the work throw with the failing layer's message.
+// The functions of the native module; every one runs synchronously on the calling thread. Register the
+// callback with `i` before calling `d` or `e`. Misuse of e, u, g, h and pwd throws a TypeError ("Wrong number of
+// arguments", "Wrong arguments"); other misuse throws the host's own error; failures inside the work throw
+// with the failing layer's message. The README tables every error.
+
+/** The byte views `d` reads a payload from: a Buffer, or any view of single bytes. */
+export type PayloadBytes = Uint8Array | Uint8ClampedArray | Int8Array;
 
 /** Unpacks a zip archive into a folder with the built-in password, completed by the registered callback's answer. */
 export function e(archivePath: string, destination: string): boolean;
@@ -14,8 +19,11 @@ export function g(urlText: string, userid: string, v_zelk: boolean, token: strin
 /** The URL signature of a text: 28 characters of base64 of HMAC-SHA1. */
 export function h(text: string): string;
 
-/** Decodes a payload (two-byte head, scrambled raw deflate data) into text; calls the registered callback once. */
-export function d(payload: Buffer): string;
+/**
+ * Decodes a payload (two-byte head, scrambled raw deflate data) into text; calls the registered callback once
+ * and writes one trace line "4444:<code>" per decompression step to file descriptor 1.
+ */
+export function d(payload: PayloadBytes): string;
 
 /** The stored form of a password: the salt, then base64 of its UTF-8 bytes. */
 export function pwd(password: string): string;

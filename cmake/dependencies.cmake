@@ -1,11 +1,21 @@
-# Third-party code built for the target: minizip (both targets) and, for Windows, jsoncpp. Their sources come
-# from Debian's source packages unpacked into .deps by scripts/setup.sh.
+# Third-party code built for the target and linked in statically, with hidden symbols: zlib, minizip and
+# jsoncpp, for both targets, so the modules need no library beside them. Their sources come from Debian's
+# source packages unpacked into .deps by scripts/setup.sh.
 
 file(GLOB zlib_source_dirs "${ADDON_DEPS_DIR}/zlib-*/contrib/minizip")
 if(NOT zlib_source_dirs)
   message(FATAL_ERROR "minizip sources not found under ${ADDON_DEPS_DIR}: run scripts/setup.sh")
 endif()
 list(GET zlib_source_dirs 0 minizip_dir)
+
+get_filename_component(zlib_dir "${minizip_dir}/../.." ABSOLUTE)
+add_library(zlib STATIC
+  "${zlib_dir}/adler32.c" "${zlib_dir}/compress.c" "${zlib_dir}/crc32.c" "${zlib_dir}/deflate.c"
+  "${zlib_dir}/infback.c" "${zlib_dir}/inffast.c" "${zlib_dir}/inflate.c" "${zlib_dir}/inftrees.c"
+  "${zlib_dir}/trees.c" "${zlib_dir}/uncompr.c" "${zlib_dir}/zutil.c")
+target_include_directories(zlib PUBLIC "${zlib_dir}")
+set_target_properties(zlib PROPERTIES POSITION_INDEPENDENT_CODE ON C_VISIBILITY_PRESET hidden)
+target_compile_options(zlib PRIVATE -w)
 
 # The released unzip.c defines NOUNCRYPT unconditionally, which turns every password away with -102.
 # Build a copy with that one definition removed.
@@ -23,29 +33,22 @@ if(WIN32)
 endif()
 add_library(minizip STATIC ${minizip_sources})
 target_include_directories(minizip PUBLIC "${minizip_dir}")
-target_link_libraries(minizip PUBLIC ZLIB::ZLIB)
+target_link_libraries(minizip PUBLIC zlib)
 set_target_properties(minizip PROPERTIES POSITION_INDEPENDENT_CODE ON C_VISIBILITY_PRESET hidden)
 target_compile_options(minizip PRIVATE -w)
 
-if(WIN32)
-  file(GLOB jsoncpp_dirs "${ADDON_DEPS_DIR}/libjsoncpp-*/src/lib_json/json_value.cpp")
-  if(NOT jsoncpp_dirs)
-    message(FATAL_ERROR "jsoncpp sources not found under ${ADDON_DEPS_DIR}: run scripts/setup.sh")
-  endif()
-  list(GET jsoncpp_dirs 0 jsoncpp_value_source)
-  get_filename_component(jsoncpp_dir "${jsoncpp_value_source}/../../.." ABSOLUTE)
-  add_library(jsoncpp STATIC
-    "${jsoncpp_dir}/src/lib_json/json_reader.cpp"
-    "${jsoncpp_dir}/src/lib_json/json_value.cpp"
-    "${jsoncpp_dir}/src/lib_json/json_writer.cpp")
-  target_include_directories(jsoncpp PUBLIC "${jsoncpp_dir}/include")
-  target_compile_options(jsoncpp PRIVATE -w)
-else()
-  find_package(PkgConfig REQUIRED)
-  pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
-  add_library(jsoncpp INTERFACE)
-  target_link_libraries(jsoncpp INTERFACE PkgConfig::JSONCPP)
+file(GLOB jsoncpp_dirs "${ADDON_DEPS_DIR}/libjsoncpp-*/src/lib_json/json_value.cpp")
+if(NOT jsoncpp_dirs)
+  message(FATAL_ERROR "jsoncpp sources not found under ${ADDON_DEPS_DIR}: run scripts/setup.sh")
 endif()
+list(GET jsoncpp_dirs 0 jsoncpp_value_source)
+get_filename_component(jsoncpp_dir "${jsoncpp_value_source}/../../.." ABSOLUTE)
+add_library(jsoncpp STATIC
+  "${jsoncpp_dir}/src/lib_json/json_reader.cpp"
+  "${jsoncpp_dir}/src/lib_json/json_value.cpp"
+  "${jsoncpp_dir}/src/lib_json/json_writer.cpp")
+target_include_directories(jsoncpp PUBLIC "${jsoncpp_dir}/include")
+target_compile_options(jsoncpp PRIVATE -w)
 
 # Node-API declarations and the C++ wrapper, pinned by package-lock.json.
 set(node_api_headers_dir "${ADDON_ROOT}/node_modules/node-api-headers")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the module for both targets: the 32-bit Windows product and the Linux development build.
-# ADDON_CONFIG names the configuration file (default config/development.json); ADDON_BUILD_ROOT the output
-# folder (default src/native/build). Usage: build.sh [win32|linux]...
+# Builds the module for both targets: the 32-bit Windows product and the Linux development build, each with
+# its build-info.json beside it. ADDON_CONFIG names the configuration file (default config/development.json);
+# ADDON_BUILD_ROOT the output folder (default src/native/build). `npm run build` then copies the modules to
+# prebuilds/ (scripts/prebuilds.js). Usage: build.sh [win32|linux]...
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_root=${ADDON_BUILD_ROOT:-$root/src/native/build}
@@ -18,4 +19,5 @@ for target in "${targets[@]}"; do
   esac
   cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DADDON_CONFIG="$config" "${toolchain[@]}" >/dev/null
   cmake --build "$dir" -j "$jobs"
+  node "$root/scripts/build-info.js" "$config" "$(basename "$dir")" "$dir/build-info.json"
 done

@@ -10,9 +10,9 @@ mkdir -p "$deps"
 NODE_WIN_X86_VERSION=22.23.2
 
 debian_packages=(
-  cmake g++ make pkg-config dpkg-dev
-  g++-mingw-w64-i686-posix binutils-mingw-w64-i686 libz-mingw-w64-dev
-  zlib1g-dev libjsoncpp-dev libgtest-dev
+  cmake g++ make dpkg-dev
+  g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+  libgtest-dev
   wine wine32:i386
   zip unzip p7zip-full python3
 )
@@ -28,7 +28,7 @@ for package in "${debian_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
 
-# minizip and jsoncpp are built from Debian's source packages, so a deb-src entry must exist: the same
+# zlib, minizip and jsoncpp are built from Debian's source packages, so a deb-src entry must exist: the same
 # archives as the machine's binary packages.
 if ! grep -rqs '^Types:.*deb-src\|^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
   if compgen -G '/etc/apt/sources.list.d/*.sources' >/dev/null; then

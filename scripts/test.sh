@@ -3,13 +3,19 @@
 # Linux module in the system's Node.js and against the Windows module in 32-bit Windows Node.js under wine.
 # The part "sanitize" runs the unit tests and the Linux script tests once more against a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer.
-# Usage: test.sh [unit|linux|wine|sanitize]... (default: all four). Fails if any part fails.
+# The part "package" packs the package, installs it into a scratch application and uses it from there.
+# Usage: test.sh [unit|linux|wine|sanitize|package]... (default: all). Fails if any part fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export ADDON_BUILD_ROOT=${ADDON_BUILD_ROOT:-$root/src/native/build}
 export ADDON_CONFIG=$(realpath "${ADDON_CONFIG:-$root/config/development.json}")
 parts=("$@")
-[ ${#parts[@]} -gt 0 ] || parts=(unit linux wine sanitize)
+known_parts=(unit linux wine sanitize package)
+[ ${#parts[@]} -gt 0 ] || parts=("${known_parts[@]}")
+for part in "${parts[@]}"; do
+  [[ " ${known_parts[*]} " == *" $part "* ]] ||
+    { echo "test.sh: unknown part '$part' (${known_parts[*]})" >&2; exit 2; }
+done
 cd "$root"
 
 bash scripts/setup.sh
@@ -48,7 +54,7 @@ for part in "${parts[@]}"; do
     wine) ADDON_MODULE="$ADDON_BUILD_ROOT/win32-ia32/addon.node" bash scripts/wine-node.sh --test "${script_tests[@]}" ||
       failed+=("$part") ;;
     sanitize) sanitized || failed+=("$part") ;;
-    *) echo "test.sh: unknown part '$part' (unit, linux, wine or sanitize)" >&2; exit 2 ;;
+    package) node --test test/package/*.test.js || failed+=("$part") ;;
   esac
 done
 if [ ${#failed[@]} -gt 0 ]; then

@@ -1,6 +1,7 @@
 'use strict';
 // What the build puts into the two modules: the configuration values (never the secret texts in plain
-// form), and the Windows module's exports and imports. These checks use Linux tools, so they run there.
+// form), the Windows module's exports and imports, and what a stripped, self-contained module leaves out.
+// These checks use Linux tools, so they run there.
 const test = require('node:test');
 const assert = require('node:assert');
 const crypto = require('node:crypto');
@@ -37,12 +38,53 @@ test('the Windows module exports one symbol and imports only the kernel, the C r
     assert.deepStrictEqual(dllNames, ['KERNEL32.dll', 'msvcrt.dll']);
     const exportTable = headers.slice(headers.indexOf('[Ordinal/Name Pointer] Table')).split('\n\n')[0];
     assert.deepStrictEqual([...exportTable.matchAll(/\[\s*\d+\] (\S+)/g)].map((m) => m[1]), ['_register_addon_']);
-    // The Node-API functions are reached through the delay-load descriptor of node.exe, not the import table.
-    const symbols = execFileSync('i686-w64-mingw32-nm', [windowsModule], { encoding: 'utf8' });
-    assert.match(symbols, / __DELAY_IMPORT_DESCRIPTOR_\w*node_api_delay/);
-    assert.match(symbols, / __imp__napi_module_register\b/);
-    assert.ok(fs.readFileSync(windowsModule).includes(Buffer.from('node.exe\0')));
+    // The Node-API names stand in the delay-import name table of node.exe, outside the import table; that the
+    // hook binds them to the host is proven by loading under a renamed executable (lifecycle tests).
+    const image = fs.readFileSync(windowsModule);
+    for (const name of ['node.exe', 'napi_module_register', 'napi_create_function', 'napi_call_function']) {
+      assert.ok(image.includes(Buffer.from(`${name}\0`)), `${name} missing from ${windowsModule}`);
+    }
   });
+
+test('the shipped modules have no symbol table, no name of a configuration cell and no path of this machine',
+  linuxOnly, () => {
+    const cellNames = [...Object.keys(config), 'ScrambledCell', 'ScrambledText', '_text'];
+    const paths = [...new Set([root, fs.realpathSync(root), buildRoot, fs.realpathSync(path.join(root, '.deps'))])];
+    for (const modulePath of modules) {
+      const objdump = modulePath.includes('win32') ? 'i686-w64-mingw32-objdump' : 'objdump';
+      const symbols = execFileSync(objdump, ['-t', modulePath], { encoding: 'utf8' });
+      assert.match(symbols, /SYMBOL TABLE:\s*no symbols\s*$/, modulePath);
+      const image = fs.readFileSync(modulePath);
+      for (const text of [...cellNames, ...paths]) {
+        assert.ok(!image.includes(Buffer.from(text)), `${text} in ${modulePath}`);
+      }
+      // The module record's file name is the source's path inside the repository.
+      assert.ok(image.includes(Buffer.from('src/native/src/addon.cpp\0')), modulePath);
+    }
+  });
+
+test('the Linux module needs only the C and C++ runtimes, and Node-API from its host', linuxOnly, () => {
+  const linuxModule = modules[0];
+  const dynamic = execFileSync('readelf', ['-d', linuxModule], { encoding: 'utf8' });
+  const needed = [...dynamic.matchAll(/\(NEEDED\)\s+Shared library: \[(\S+)\]/g)].map((m) => m[1]);
+  const runtimes = ['libc.so.6', 'libm.so.6', 'libstdc++.so.6', 'libgcc_s.so.1', 'ld-linux-x86-64.so.2'];
+  assert.deepStrictEqual(needed.filter((name) => !runtimes.includes(name)), [], needed.join());
+  // Every undefined dynamic symbol is Node-API's, carries a version of those runtimes or is one of the C
+  // runtime's optional (weak) hooks; zlib, minizip and jsoncpp are inside.
+  const table = execFileSync('objdump', ['-T', linuxModule], { encoding: 'utf8' }).split('\n');
+  const undefinedSymbols = table.filter((line) => line.includes('*UND*')).map((line) => line.trim().split(/\s+/));
+  assert.ok(undefinedSymbols.some((fields) => fields.at(-1) === 'napi_module_register'));
+  for (const fields of undefinedSymbols) {
+    const [name, version] = [fields.at(-1), fields.at(-2)];
+    const weak = fields[1] === 'w';
+    assert.ok(name.startsWith('napi_') || weak || /^\((GLIBC|GLIBCXX|CXXABI|GCC)_[\d.]+\)$/.test(version),
+      fields.join(' '));
+  }
+  // What it defines for the dynamic linker belongs to the C++ library's inline templates, nothing of its own.
+  const defined = execFileSync('nm', ['-D', '--defined-only', '-C', linuxModule], { encoding: 'utf8' })
+    .trim().split('\n').filter(Boolean).map((line) => line.split(' ').slice(2).join(' '));
+  for (const name of defined) assert.match(name, /^std::/, name);
+});
 
 test('a malformed configuration is refused with the key and the rule it breaks', () => {
   const cases = [
@@ -117,4 +159,14 @@ test('the type declarations accept the module\'s use and refuse misuse', linuxOn
   const tsc = path.join(root, 'node_modules', 'typescript', 'bin', 'tsc');
   const compiled = spawnSync(process.execPath, [tsc, '-p', path.join(root, 'test', 'types')], { encoding: 'utf8' });
   assert.strictEqual(compiled.status, 0, compiled.stdout + compiled.stderr);
+});
+
+test('the test command refuses an unknown part before it sets up or builds anything', linuxOnly, () => {
+  const buildRootOfRun = path.join(os.tmpdir(), `addon-never-built-${process.pid}`);
+  const run = spawnSync('bash', [path.join(root, 'scripts', 'test.sh'), 'unit', 'no-such-part'],
+    { encoding: 'utf8', env: { ...process.env, ADDON_BUILD_ROOT: buildRootOfRun } });
+  assert.strictEqual(run.status, 2);
+  assert.match(run.stderr, /^test\.sh: unknown part 'no-such-part' \(unit linux wine sanitize package/);
+  assert.strictEqual(run.stdout, '');
+  assert.ok(!fs.existsSync(buildRootOfRun));
 });

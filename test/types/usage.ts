@@ -8,6 +8,8 @@ const texts: string[] = [
   addon.h('text'),
   addon.pwd('secret'),
   addon.d(Buffer.from([0, 0])),
+  addon.d(new Uint8Array([0, 0])),
+  addon.d(new Int8Array(2)),
   addon.g('url', 'userid', true, 'token', 1, -1, 'campaign'),
 ];
 const nothing: undefined = addon.i(() => '');
@@ -16,8 +18,10 @@ const nothing: undefined = addon.i(() => '');
 addon.g('url', 'userid', 'yes', 'token', 1, -1, 'campaign');
 // @ts-expect-error u needs its password
 addon.u('archive.zip', 'out');
-// @ts-expect-error the payload is a Buffer
+// @ts-expect-error the payload is a byte view
 addon.d('payload');
+// @ts-expect-error a DataView is no byte view (the host refuses it)
+addon.d(new DataView(new ArrayBuffer(2)));
 // @ts-expect-error the callback answers a string
 addon.i(() => 5);
 

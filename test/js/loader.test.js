@@ -1,0 +1,63 @@
+'use strict';
+// The package's loader: the module named by ADDON_MODULE with the build info beside it, and the error that
+// says what was tried and what to do when no module fits.
+const test = require('node:test');
+const assert = require('node:assert');
+const crypto = require('node:crypto');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawnSync } = require('node:child_process');
+
+const root = path.resolve(__dirname, '..', '..');
+const { load } = require(path.join(root, 'lib', 'loader.js'));
+const configPath = process.env.ADDON_CONFIG || path.join(root, 'config', 'development.json');
+
+test('the package entry point loads the module named by ADDON_MODULE and tells how it was built',
+  { skip: !process.env.ADDON_MODULE && 'ADDON_MODULE not set' }, () => {
+    const child = spawnSync(process.execPath, ['-e', `
+      const addon = require(${JSON.stringify(root)});
+      const built = require(${JSON.stringify(path.join(root, 'build-info.js'))});
+      console.log(JSON.stringify({ keys: Object.keys(addon), built }));`], { encoding: 'utf8', timeout: 120000 });
+    assert.strictEqual(child.status, 0, child.stderr);
+    const { keys, built } = JSON.parse(child.stdout);
+    assert.deepStrictEqual(keys, ['e', 'u', 'g', 'h', 'd', 'pwd', 'i']);
+    assert.strictEqual(built.path, path.resolve(process.env.ADDON_MODULE));
+    // A module of the build folder has its build-info.json; the sanitizer build has none.
+    if (built.info !== null) {
+      const sha256 = (file) => crypto.createHash('sha256').update(fs.readFileSync(file)).digest('hex');
+      assert.strictEqual(built.info.configSha256, sha256(configPath));
+      assert.strictEqual(built.info.developmentConfig, sha256(configPath) === sha256(path.join(root, 'config', 'development.json')));
+      assert.strictEqual(`${built.info.platform}-${built.info.arch}`, `${process.platform}-${process.arch}`);
+    }
+  });
+
+test('when no module fits, the error names the host, the path tried and what to do, with the cause', (t) => {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'loader-'));
+  t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
+  const notAModule = path.join(folder, 'addon.node');
+  fs.writeFileSync(notAModule, 'not a library');
+  const prebuilt = (target) => path.join(root, 'prebuilds', target, 'addon.node');
+  const cases = [
+    [{ platform: 'linux', arch: 'ia32', env: {} }, prebuilt('linux-ia32'), 'MODULE_NOT_FOUND',
+      'The package has builds for win32-ia32, linux-x64 only'],
+    [{ platform: 'win32', arch: 'x64', env: {} }, prebuilt('win32-x64'), 'MODULE_NOT_FOUND',
+      'run the application in the 32-bit (ia32) Node.js for Windows'],
+    [{ platform: 'darwin', arch: 'arm64', env: { ADDON_MODULE: path.join(folder, 'absent.node') } },
+      path.join(folder, 'absent.node'), 'MODULE_NOT_FOUND', 'ADDON_MODULE names this file'],
+    [{ platform: process.platform, arch: process.arch, env: { ADDON_MODULE: notAModule } }, notAModule,
+      'ERR_DLOPEN_FAILED', 'ADDON_MODULE names this file'],
+  ];
+  for (const [host, tried, causeCode, advice] of cases) {
+    const target = `${host.platform}-${host.arch}`;
+    assert.throws(() => load({ ...host, version: 'v99.1.2' }), (error) => {
+      assert.strictEqual(error.code, 'ADDON_NO_BUILD');
+      assert.ok(error.message.startsWith(`addon: cannot load the native module for ${target} (Node.js v99.1.2).\n` +
+        `  tried: ${tried} (`), error.message);
+      assert.ok(error.message.includes(advice), error.message);
+      assert.strictEqual(error.cause.code, causeCode, target);
+      assert.doesNotMatch(error.message, /npm run build/);
+      return true;
+    }, target);
+  }
+});
