@@ -13,9 +13,6 @@ function advice(host, named) {
     return 'ADDON_MODULE names this file: unset it to use the package\'s own build, or name an addon.node ' +
       `built for ${host}.`;
   }
-  if (host === 'win32-x64') {
-    return 'The package has no 64-bit Windows build yet: run the application in the 32-bit (ia32) Node.js for Windows.';
-  }
   if (!TARGETS.includes(host)) {
     return `The package has builds for ${TARGETS.join(', ')} only: run the application in a Node.js for one of them.`;
   }

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds both targets and runs examples/demo.js in both hosts: the system's Node.js
-# with the Linux module, and 32-bit Windows Node.js under wine with the Windows module.
+# Sets up the machine, builds the three targets and runs examples/demo.js in their hosts: the system's
+# Node.js with the Linux module, and the 32-bit and 64-bit Windows Node.js under wine with the Windows modules.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export ADDON_BUILD_ROOT=${ADDON_BUILD_ROOT:-$root/src/native/build}
 export ADDON_CONFIG=$(realpath "${ADDON_CONFIG:-$root/config/development.json}")
 cd "$root"
 bash scripts/setup.sh
-bash scripts/build.sh linux win32
+bash scripts/build.sh linux win32 win64
 
 # Two encrypted archives for the extraction functions, made with Info-ZIP.
 archives="$ADDON_BUILD_ROOT/demo"
@@ -23,3 +23,6 @@ node examples/demo.js "$ADDON_BUILD_ROOT/linux-x64/addon.node"
 echo
 echo "== Windows module, 32-bit Windows Node.js under wine"
 bash scripts/wine-node.sh examples/demo.js "$ADDON_BUILD_ROOT/win32-ia32/addon.node"
+echo
+echo "== 64-bit Windows module, 64-bit Windows Node.js under wine"
+ADDON_WINE_ARCH=x64 bash scripts/wine-node.sh examples/demo.js "$ADDON_BUILD_ROOT/win32-x64/addon.node"

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# Builds both targets and runs every test: the C++ unit tests (CTest), then the script tests against the
-# Linux module in the system's Node.js and against the Windows module in 32-bit Windows Node.js under wine.
+# Builds the three targets and runs every test: the C++ unit tests (CTest), then the script tests against the
+# Linux module in the system's Node.js, against the 32-bit Windows module in 32-bit Windows Node.js under wine
+# (part "wine") and against the 64-bit Windows module in 64-bit Windows Node.js (part "wine64").
 # The part "sanitize" runs the unit tests and the Linux script tests once more against a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 # The part "package" packs the package, installs it into a scratch application and uses it from there.
-# Usage: test.sh [unit|linux|wine|sanitize|package]... (default: all). Fails if any part fails.
+# Usage: test.sh [unit|linux|wine|wine64|sanitize|package]... (default: all). Fails if any part fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export ADDON_BUILD_ROOT=${ADDON_BUILD_ROOT:-$root/src/native/build}
 export ADDON_CONFIG=$(realpath "${ADDON_CONFIG:-$root/config/development.json}")
 parts=("$@")
-known_parts=(unit linux wine sanitize package)
+known_parts=(unit linux wine wine64 sanitize package)
 [ ${#parts[@]} -gt 0 ] || parts=("${known_parts[@]}")
 for part in "${parts[@]}"; do
   [[ " ${known_parts[*]} " == *" $part "* ]] ||
@@ -19,7 +20,7 @@ done
 cd "$root"
 
 bash scripts/setup.sh
-bash scripts/build.sh linux win32
+bash scripts/build.sh linux win32 win64
 
 fixtures="$ADDON_BUILD_ROOT/fixtures"
 # Made with the Linux tools (zip, 7z, python3), which the Windows host cannot start.
@@ -53,6 +54,8 @@ for part in "${parts[@]}"; do
     linux) ADDON_MODULE="$ADDON_BUILD_ROOT/linux-x64/addon.node" node --test "${script_tests[@]}" || failed+=("$part") ;;
     wine) ADDON_MODULE="$ADDON_BUILD_ROOT/win32-ia32/addon.node" bash scripts/wine-node.sh --test "${script_tests[@]}" ||
       failed+=("$part") ;;
+    wine64) ADDON_MODULE="$ADDON_BUILD_ROOT/win32-x64/addon.node" ADDON_WINE_ARCH=x64 bash scripts/wine-node.sh --test \
+      "${script_tests[@]}" || failed+=("$part") ;;
     sanitize) sanitized || failed+=("$part") ;;
     package) node --test test/package/*.test.js || failed+=("$part") ;;
   esac

@@ -3,7 +3,7 @@
 const path = require('path');
 
 const root = path.resolve(__dirname, '..', '..');
-const hostBuild = process.platform === 'win32' ? 'win32-ia32' : 'linux-x64';
+const hostBuild = `${process.platform}-${process.arch}`;
 const modulePath = process.env.ADDON_MODULE ||
   path.join(root, 'src', 'native', 'build', hostBuild, 'addon.node');
 

@@ -1,5 +1,5 @@
 'use strict';
-// What the build puts into the two modules: the configuration values (never the secret texts in plain
+// What the build puts into the three modules: the configuration values (never the secret texts in plain
 // form), the Windows module's exports and imports, and what a stripped, self-contained module leaves out.
 // These checks use Linux tools, so they run there.
 const test = require('node:test');
@@ -14,7 +14,9 @@ const root = path.resolve(__dirname, '..', '..');
 const buildRoot = process.env.ADDON_BUILD_ROOT || path.join(root, 'src', 'native', 'build');
 const configPath = process.env.ADDON_CONFIG || path.join(root, 'config', 'development.json');
 const config = JSON.parse(fs.readFileSync(configPath, 'utf8'));
-const modules = ['linux-x64', 'win32-ia32'].map((target) => path.join(buildRoot, target, 'addon.node'));
+const modules = ['linux-x64', 'win32-ia32', 'win32-x64'].map((target) => path.join(buildRoot, target, 'addon.node'));
+const windowsModules = { 'i686-w64-mingw32-objdump': modules[1], 'x86_64-w64-mingw32-objdump': modules[2] };
+const objdumpOf = (modulePath) => Object.keys(windowsModules).find((tool) => windowsModules[tool] === modulePath) || 'objdump';
 const { validate } = require(path.join(root, 'scripts', 'generate-config.js'));
 const linuxOnly = { skip: process.platform === 'win32' && 'uses Linux build tools' };
 
@@ -30,19 +32,21 @@ test('the token prefix and the built-in password texts are stored in scrambled f
   }
 });
 
-test('the Windows module exports one symbol and imports only the kernel, the C runtime and, lazily, node.exe',
+test('the Windows modules export one symbol and import only the kernel, the C runtime and, lazily, node.exe',
   linuxOnly, () => {
-    const windowsModule = modules[1];
-    const headers = execFileSync('i686-w64-mingw32-objdump', ['-p', windowsModule], { encoding: 'utf8' });
-    const dllNames = [...headers.matchAll(/DLL Name: (\S+)/g)].map((m) => m[1]);
-    assert.deepStrictEqual(dllNames, ['KERNEL32.dll', 'msvcrt.dll']);
-    const exportTable = headers.slice(headers.indexOf('[Ordinal/Name Pointer] Table')).split('\n\n')[0];
-    assert.deepStrictEqual([...exportTable.matchAll(/\[\s*\d+\] (\S+)/g)].map((m) => m[1]), ['_register_addon_']);
-    // The Node-API names stand in the delay-import name table of node.exe, outside the import table; that the
-    // hook binds them to the host is proven by loading under a renamed executable (lifecycle tests).
-    const image = fs.readFileSync(windowsModule);
-    for (const name of ['node.exe', 'napi_module_register', 'napi_create_function', 'napi_call_function']) {
-      assert.ok(image.includes(Buffer.from(`${name}\0`)), `${name} missing from ${windowsModule}`);
+    for (const [objdump, windowsModule] of Object.entries(windowsModules)) {
+      // The 64-bit module's base relocations alone fill megabytes of this listing.
+      const headers = execFileSync(objdump, ['-p', windowsModule], { encoding: 'utf8', maxBuffer: 64 << 20 });
+      const dllNames = [...headers.matchAll(/DLL Name: (\S+)/g)].map((m) => m[1]);
+      assert.deepStrictEqual(dllNames, ['KERNEL32.dll', 'msvcrt.dll']);
+      const exportTable = headers.slice(headers.indexOf('[Ordinal/Name Pointer] Table')).split('\n\n')[0];
+      assert.deepStrictEqual([...exportTable.matchAll(/\[\s*\d+\] (\S+)/g)].map((m) => m[1]), ['_register_addon_']);
+      // The Node-API names stand in the delay-import name table of node.exe, outside the import table; that the
+      // hook binds them to the host is proven by loading under a renamed executable (lifecycle tests).
+      const image = fs.readFileSync(windowsModule);
+      for (const name of ['node.exe', 'napi_module_register', 'napi_create_function', 'napi_call_function']) {
+        assert.ok(image.includes(Buffer.from(`${name}\0`)), `${name} missing from ${windowsModule}`);
+      }
     }
   });
 
@@ -51,8 +55,7 @@ test('the shipped modules have no symbol table, no name of a configuration cell 
     const cellNames = [...Object.keys(config), 'ScrambledCell', 'ScrambledText', '_text'];
     const paths = [...new Set([root, fs.realpathSync(root), buildRoot, fs.realpathSync(path.join(root, '.deps'))])];
     for (const modulePath of modules) {
-      const objdump = modulePath.includes('win32') ? 'i686-w64-mingw32-objdump' : 'objdump';
-      const symbols = execFileSync(objdump, ['-t', modulePath], { encoding: 'utf8' });
+      const symbols = execFileSync(objdumpOf(modulePath), ['-t', modulePath], { encoding: 'utf8' });
       assert.match(symbols, /SYMBOL TABLE:\s*no symbols\s*$/, modulePath);
       const image = fs.readFileSync(modulePath);
       for (const text of [...cellNames, ...paths]) {
@@ -166,7 +169,7 @@ test('the test command refuses an unknown part before it sets up or builds anyth
   const run = spawnSync('bash', [path.join(root, 'scripts', 'test.sh'), 'unit', 'no-such-part'],
     { encoding: 'utf8', env: { ...process.env, ADDON_BUILD_ROOT: buildRootOfRun } });
   assert.strictEqual(run.status, 2);
-  assert.match(run.stderr, /^test\.sh: unknown part 'no-such-part' \(unit linux wine sanitize package/);
+  assert.match(run.stderr, /^test\.sh: unknown part 'no-such-part' \(unit linux wine wine64 sanitize package/);
   assert.strictEqual(run.stdout, '');
   assert.ok(!fs.existsSync(buildRootOfRun));
 });

@@ -40,9 +40,7 @@ test('when no module fits, the error names the host, the path tried and what to 
   const prebuilt = (target) => path.join(root, 'prebuilds', target, 'addon.node');
   const cases = [
     [{ platform: 'linux', arch: 'ia32', env: {} }, prebuilt('linux-ia32'), 'MODULE_NOT_FOUND',
-      'The package has builds for win32-ia32, linux-x64 only'],
-    [{ platform: 'win32', arch: 'x64', env: {} }, prebuilt('win32-x64'), 'MODULE_NOT_FOUND',
-      'run the application in the 32-bit (ia32) Node.js for Windows'],
+      'The package has builds for win32-ia32, win32-x64, linux-x64 only'],
     [{ platform: 'darwin', arch: 'arm64', env: { ADDON_MODULE: path.join(folder, 'absent.node') } },
       path.join(folder, 'absent.node'), 'MODULE_NOT_FOUND', 'ADDON_MODULE names this file'],
     [{ platform: process.platform, arch: process.arch, env: { ADDON_MODULE: notAModule } }, notAModule,
