@@ -194,3 +194,36 @@ test('the encode-payload tool writes a payload that d decodes', (t) => {
   assert.strictEqual(missing.status, 1);
   assert.match(missing.stderr, /none\.json: cannot read the configuration/);
 });
+
+test('trace lines reach standard output whole while another thread writes there too', (t) => {
+  // A file, since a pipe would refuse the main thread's writes once it is full.
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'trace-'));
+  t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
+  const outputPath = path.join(folder, 'stdout.txt');
+  const output = fs.openSync(outputPath, 'w');
+  // 300 000 varied bytes take ten steps: nine lines "4444:0" and one "4444:1" per decoding.
+  const payload = encodePayload(variedText(300000), table).toString('hex');
+  const decodings = 40;
+  const child = spawnSync(process.execPath, ['-e', `
+    const fs = require('node:fs');
+    const { Worker } = require('node:worker_threads');
+    const source = 'const { workerData } = require("node:worker_threads");' +
+      'const addon = require(workerData.module); addon.i(() => "x");' +
+      'const payload = Buffer.from(workerData.payload, "hex");' +
+      'for (let n = 0; n < ${decodings}; n++) addon.d(payload);' +
+      'Atomics.store(new Int32Array(workerData.done), 0, 1);';
+    const done = new SharedArrayBuffer(4);
+    new Worker(source, { eval: true, workerData: { module: process.argv[1], payload: process.argv[2], done } });
+    // The main thread writes its own lines straight to the same descriptor until the worker is done.
+    const flag = new Int32Array(done);
+    for (let n = 0; n < 200000 && Atomics.load(flag, 0) === 0; n++) fs.writeSync(1, 'main\\n');`,
+  require.resolve('./addon'), payload], { encoding: 'utf8', stdio: ['ignore', output, 'pipe'] });
+  fs.closeSync(output);
+  assert.strictEqual(child.status, 0, child.stderr);
+  const lines = fs.readFileSync(outputPath, 'latin1').replace(/\r\n/g, '\n').split('\n');
+  assert.strictEqual(lines.pop(), '');
+  const trace = lines.filter((line) => line !== 'main');
+  assert.deepStrictEqual(trace.filter((line) => line !== '4444:0' && line !== '4444:1').slice(0, 5), []);
+  assert.strictEqual(trace.filter((line) => line === '4444:1').length, decodings);
+  assert.strictEqual(trace.length, decodings * 10);
+});
