@@ -227,3 +227,23 @@ test('trace lines reach standard output whole while another thread writes there 
   assert.strictEqual(trace.filter((line) => line === '4444:1').length, decodings);
   assert.strictEqual(trace.length, decodings * 10);
 });
+
+test('a payload that decodes past the host\'s longest string is a TypeError naming its size and the limit', () => {
+  // In a child, for the memory; the host's own figure for its longest string is the oracle.
+  const child = spawnSync(process.execPath, ['-e', `
+    const { constants } = require('node:buffer');
+    const { encodePayload, readScrambleTable } = require(process.argv[2]);
+    const addon = require(process.argv[1]);
+    addon.i(() => 'x');
+    const size = constants.MAX_STRING_LENGTH + 1;
+    const payload = encodePayload(Buffer.alloc(size, 'a'), readScrambleTable(process.argv[3]));
+    try { addon.d(payload); console.error('decoded'); } catch (error) {
+      console.error(JSON.stringify({ name: error.constructor.name, message: error.message, size, limit: constants.MAX_STRING_LENGTH }));
+    }`, require.resolve('./addon'), path.join(root, 'lib', 'payload-encoder.js'), configPath],
+  { encoding: 'utf8', stdio: ['ignore', 'ignore', 'pipe'], timeout: 300000 });
+  assert.strictEqual(child.status, 0, child.stderr);
+  const { name, message, size, limit } = JSON.parse(child.stderr);
+  assert.strictEqual(name, 'TypeError');
+  assert.strictEqual(message, `The result of ${size} bytes would be a string of ${size} characters, ` +
+    `more than the host's longest string of ${limit} characters`);
+});
