@@ -59,8 +59,11 @@ endif()
 add_library(node_api INTERFACE)
 target_include_directories(node_api SYSTEM INTERFACE "${node_api_headers_dir}/include" "${node_addon_api_dir}")
 # Version 4 keeps the wrapper on the calls the host is known to offer. Native failures become script errors
-# in the module's own guard (binding/failures.h), so the wrapper's catch-all is not used.
-target_compile_definitions(node_api INTERFACE NAPI_VERSION=4 NODE_ADDON_API_CPP_EXCEPTIONS)
+# in the module's own guard (binding/failures.h), so the wrapper's catch-all is not used. The wrapper's
+# binding errors built while an environment is torn down must not be fatal: a host refusing to decorate an
+# error object then only means that no script will see it.
+target_compile_definitions(node_api INTERFACE NAPI_VERSION=4 NODE_ADDON_API_CPP_EXCEPTIONS
+  NODE_API_SWALLOW_UNTHROWABLE_EXCEPTIONS)
 
 if(WIN32)
   # The Node-API functions are imported lazily from "node.exe"; the loader hook binds them to whichever

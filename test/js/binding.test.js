@@ -114,3 +114,82 @@ test('a worker that registered its own callback releases it when it ends', async
   assert.strictEqual(child.status, 0, child.stderr);
   assert.strictEqual(child.stdout.trim(), 'TypeError');
 });
+
+// Eight workers register at the same moment, round after round, in one child process: exactly one of them
+// owns the slot; its callback survives the others' ends, and once it has ended too the slot is free again.
+const registrationRace = `
+  const { Worker } = require('node:worker_threads');
+  const path = ${JSON.stringify(addonPath)};
+  const racers = 8;
+  const rounds = Number(process.argv[1]);
+  const source = \`
+    const { parentPort, workerData } = require('node:worker_threads');
+    const addon = require(\${JSON.stringify(path)});
+    const gate = new Int32Array(workerData);
+    Atomics.add(gate, 0, 1);
+    Atomics.notify(gate, 0);
+    for (let seen; (seen = Atomics.load(gate, 0)) < \${racers};) Atomics.wait(gate, 0, seen);
+    let calls = 0;
+    let outcome = 'registered';
+    try { addon.i(() => { calls += 1; return 'worker'; }); } catch (error) { outcome = error.message; }
+    parentPort.postMessage(outcome);
+    if (outcome === 'registered') {
+      parentPort.once('message', () => {
+        let answer;
+        try { addon.d(Buffer.from([0, 0])); answer = 'no error'; } catch (error) { answer = error.message; }
+        parentPort.postMessage({ calls, answer });
+        parentPort.close();
+      });
+    }\`;
+  const anomalies = [];
+  // The next message of a worker, or how it ended when it ends without one.
+  const reply = (worker) => new Promise((resolve) => {
+    worker.once('message', resolve);
+    worker.ended.then((how) => resolve('ended: ' + how));
+  });
+  const start = (gate) => {
+    const worker = new Worker(source, { eval: true, workerData: gate });
+    worker.ended = new Promise((resolve) => {
+      worker.once('error', (error) => resolve(String(error)));
+      worker.once('exit', (code) => resolve('exit code ' + code));
+    });
+    return worker;
+  };
+  (async () => {
+    for (let round = 0; round < rounds; round++) {
+      const gate = new SharedArrayBuffer(4);
+      const workers = Array.from({ length: racers }, () => start(gate));
+      const outcomes = await Promise.all(workers.map(reply));
+      const winners = workers.filter((worker, index) => outcomes[index] === 'registered');
+      const losers = workers.filter((worker) => !winners.includes(worker));
+      for (const [index, outcome] of outcomes.entries()) {
+        if (outcome !== 'registered' && outcome !== 'The host callback is registered by another environment of this process') {
+          anomalies.push('round ' + round + ', worker ' + index + ': ' + outcome);
+        }
+      }
+      if (winners.length !== 1) anomalies.push('round ' + round + ': ' + winners.length + ' registrations succeeded');
+      await Promise.all(losers.map((worker) => worker.ended));
+      for (const winner of winners) {
+        winner.postMessage('call');
+        const answer = await reply(winner);
+        if (answer.calls !== 1 || !String(answer.answer).startsWith('Exception during zlib decompression')) {
+          anomalies.push('round ' + round + ': the winner\\'s callback after the others ended: ' + JSON.stringify(answer));
+        }
+        await winner.ended;
+      }
+    }
+    const addon = require(path);
+    let calls = 0;
+    addon.i(() => { calls += 1; return 'main'; });
+    try { addon.d(Buffer.from([0, 0])); } catch (error) { if (calls !== 1) anomalies.push('main: ' + error.message); }
+    console.log(JSON.stringify(anomalies));
+  })();`;
+
+test('workers registering at the same moment leave exactly one owner, and the slot usable', () => {
+  const child = spawnSync(process.execPath, ['-e', registrationRace, '20'], {
+    encoding: 'utf8', env: process.env, timeout: 300000, stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  assert.strictEqual(child.signal, null, `ended by ${child.signal}: ${child.stderr}`);
+  assert.strictEqual(child.status, 0, child.stderr);
+  assert.deepStrictEqual(JSON.parse(child.stdout.split('\n').filter((line) => !line.startsWith('4444:')).join('')), []);
+});

@@ -30,6 +30,92 @@ test('a process holding a callback ends with the status that Node.js gives it', 
   }
 });
 
+// A worker that is ended while it is inside a module call: the call ends without a result, and neither the
+// worker's end nor the process's may abort. Each body calls started() once it is about to enter its calls.
+const { encodePayload, readScrambleTable } = require('../../lib/payload-encoder');
+const configPath = process.env.ADDON_CONFIG || path.join(__dirname, '..', '..', 'config', 'development.json');
+const goodPayload = encodePayload('x'.repeat(100000), readScrambleTable(configPath)).toString('hex');
+const missingArchive = JSON.stringify(path.join(os.tmpdir(), 'no-such-folder', 'no-such-archive.zip'));
+const insideCall = [
+  ['h refusing a wrong call', 'started(); for (;;) try { addon.h(); } catch {}'],
+  ['d refusing a short payload', 'addon.i(() => "x"); started(); for (;;) try { addon.d(Buffer.from([1])); } catch {}'],
+  ['d whose callback answers no text',
+    'addon.i(() => 42); started(); for (;;) try { addon.d(Buffer.from([0, 0, 1])); } catch {}'],
+  ['d failing to inflate', 'addon.i(() => "x"); started(); for (;;) try { addon.d(Buffer.from([0, 0, 1])); } catch {}'],
+  ['d decoding', `addon.i(() => "x"); const p = Buffer.from("${goodPayload}", "hex"); started(); for (;;) addon.d(p);`],
+  ['u on a missing archive',
+    `started(); for (;;) try { addon.u(${missingArchive}, ${JSON.stringify(os.tmpdir())}, "pw"); } catch {}`],
+  ['d waiting for its callback', 'addon.i(() => { started(); for (;;); }); addon.d(Buffer.from([0, 0, 1]));'],
+];
+
+// Runs `rounds` workers one after the other, each with `body`, and ends each once it has started: by
+// worker.terminate(), or by process.exit(0) from the main thread (then there is one round).
+const endInsideCall = (body, ending, rounds) => `
+  const { Worker } = require('node:worker_threads');
+  const source = 'const { parentPort } = require("node:worker_threads");' +
+    'const addon = require(' + JSON.stringify(${JSON.stringify(addonPath)}) + ');' +
+    'const started = () => parentPort.postMessage("started");' + ${JSON.stringify(body)};
+  let round = 0;
+  const next = () => {
+    const worker = new Worker(source, { eval: true });
+    worker.once('message', () => setTimeout(() => ${ending === 'exit' ? 'process.exit(0)' : 'worker.terminate()'}, 5));
+    worker.once('error', (error) => { console.error('worker failed: ' + error); process.exit(9); });
+    worker.once('exit', () => { if (++round < ${rounds}) next(); });
+  };
+  next();`;
+
+test('ending a worker inside a module call neither aborts nor ends the process', () => {
+  const failures = [];
+  for (const [name, body] of insideCall) {
+    for (const [ending, children, rounds] of [['terminate', 1, 6], ['exit', 3, 1]]) {
+      for (let child = 0; child < children; child++) {
+        const run = spawnSync(process.execPath, ['-e', endInsideCall(body, ending, rounds)],
+          { encoding: 'utf8', timeout: 120000, stdio: ['ignore', 'ignore', 'pipe'] });
+        if (run.signal !== null || run.status !== 0 || run.stderr !== '') {
+          failures.push(`${name}, ended by ${ending}: ${run.signal || run.status} ${run.stderr.split('\n')[0]}`);
+        }
+      }
+    }
+  }
+  assert.deepStrictEqual(failures, []);
+});
+
+test('a callback that ends its worker with process.exit ends only that worker', () => {
+  const run = spawnSync(process.execPath, ['-e', `
+    const { Worker } = require('node:worker_threads');
+    const worker = new Worker('const addon = require(' + JSON.stringify(${JSON.stringify(addonPath)}) + ');' +
+      'addon.i(() => process.exit(4)); addon.d(Buffer.from([0, 0, 1])); addon.h("never reached");', { eval: true });
+    worker.once('exit', (code) => console.log('worker ended with ' + code));`],
+  { encoding: 'utf8', timeout: 120000 });
+  assert.strictEqual(run.signal, null, `killed by ${run.signal}: ${run.stderr}`);
+  assert.strictEqual(run.status, 0, run.stderr);
+  assert.strictEqual(run.stdout.trim(), 'worker ended with 4');
+  assert.strictEqual(run.stderr, '');
+});
+
+// Under valgrind: the main thread and three workers each load the module, call it and end. Every block
+// that is definitely lost with one of the module's frames on its stack is a leak of the module. The host
+// keeps the record that registration hands it for the whole process, which is not the module's to free.
+const valgrindMissing = spawnSync('valgrind', ['--version']).status !== 0;
+test('environments that load the module leak nothing from its frames', {
+  skip: (process.platform === 'win32' && 'Linux host only') ||
+    (process.env.LD_PRELOAD && 'not beside the sanitizer runtimes') || (valgrindMissing && 'valgrind missing'),
+}, () => {
+  const code = `${load} addon.h('x'); let ended = 0;
+    const next = () => new (require('node:worker_threads').Worker)(${JSON.stringify(load)} + 'addon.h("x");',
+      { eval: true }).once('exit', () => { if (++ended < 3) next(); });
+    next();`;
+  const run = spawnSync('valgrind', ['--leak-check=full', '--show-leak-kinds=definite', '--num-callers=40',
+    process.execPath, '-e', code], { encoding: 'utf8', timeout: 300000 });
+  assert.strictEqual(run.status, 0, run.stderr);
+  const records = run.stderr.split(/^==\d+== (?=\S.* are definitely lost)/m).slice(1)
+    .map((record) => record.split(/^==\d+== $/m)[0]);
+  assert.ok(run.stderr.includes('LEAK SUMMARY') || run.stderr.includes('All heap blocks were freed'), run.stderr);
+  const moduleLeaks = records.filter((record) => /\(in [^)]*addon\.node\)/.test(record))
+    .filter((record) => !/: napi_module_register \(/.test(record));
+  assert.deepStrictEqual(moduleLeaks, []);
+});
+
 test('the Windows module binds Node-API to a host executable of any name',
   { skip: process.platform !== 'win32' && 'Windows host only' }, () => {
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'host-'));

@@ -194,3 +194,56 @@ test('the encode-payload tool writes a payload that d decodes', (t) => {
   assert.strictEqual(missing.status, 1);
   assert.match(missing.stderr, /none\.json: cannot read the configuration/);
 });
+
+test('trace lines reach standard output whole while another thread writes there too', (t) => {
+  // A file, since a pipe would refuse the main thread's writes once it is full.
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'trace-'));
+  t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
+  const outputPath = path.join(folder, 'stdout.txt');
+  const output = fs.openSync(outputPath, 'w');
+  // 300 000 varied bytes take ten steps: nine lines "4444:0" and one "4444:1" per decoding.
+  const payload = encodePayload(variedText(300000), table).toString('hex');
+  const decodings = 40;
+  const child = spawnSync(process.execPath, ['-e', `
+    const fs = require('node:fs');
+    const { Worker } = require('node:worker_threads');
+    const source = 'const { workerData } = require("node:worker_threads");' +
+      'const addon = require(workerData.module); addon.i(() => "x");' +
+      'const payload = Buffer.from(workerData.payload, "hex");' +
+      'for (let n = 0; n < ${decodings}; n++) addon.d(payload);' +
+      'Atomics.store(new Int32Array(workerData.done), 0, 1);';
+    const done = new SharedArrayBuffer(4);
+    new Worker(source, { eval: true, workerData: { module: process.argv[1], payload: process.argv[2], done } });
+    // The main thread writes its own lines straight to the same descriptor until the worker is done.
+    const flag = new Int32Array(done);
+    for (let n = 0; n < 200000 && Atomics.load(flag, 0) === 0; n++) fs.writeSync(1, 'main\\n');`,
+  require.resolve('./addon'), payload], { encoding: 'utf8', stdio: ['ignore', output, 'pipe'] });
+  fs.closeSync(output);
+  assert.strictEqual(child.status, 0, child.stderr);
+  const lines = fs.readFileSync(outputPath, 'latin1').replace(/\r\n/g, '\n').split('\n');
+  assert.strictEqual(lines.pop(), '');
+  const trace = lines.filter((line) => line !== 'main');
+  assert.deepStrictEqual(trace.filter((line) => line !== '4444:0' && line !== '4444:1').slice(0, 5), []);
+  assert.strictEqual(trace.filter((line) => line === '4444:1').length, decodings);
+  assert.strictEqual(trace.length, decodings * 10);
+});
+
+test('a payload that decodes past the host\'s longest string is a TypeError naming its size and the limit', () => {
+  // In a child, for the memory; the host's own figure for its longest string is the oracle.
+  const child = spawnSync(process.execPath, ['-e', `
+    const { constants } = require('node:buffer');
+    const { encodePayload, readScrambleTable } = require(process.argv[2]);
+    const addon = require(process.argv[1]);
+    addon.i(() => 'x');
+    const size = constants.MAX_STRING_LENGTH + 1;
+    const payload = encodePayload(Buffer.alloc(size, 'a'), readScrambleTable(process.argv[3]));
+    try { addon.d(payload); console.error('decoded'); } catch (error) {
+      console.error(JSON.stringify({ name: error.constructor.name, message: error.message, size, limit: constants.MAX_STRING_LENGTH }));
+    }`, require.resolve('./addon'), path.join(root, 'lib', 'payload-encoder.js'), configPath],
+  { encoding: 'utf8', stdio: ['ignore', 'ignore', 'pipe'], timeout: 300000 });
+  assert.strictEqual(child.status, 0, child.stderr);
+  const { name, message, size, limit } = JSON.parse(child.stderr);
+  assert.strictEqual(name, 'TypeError');
+  assert.strictEqual(message, `The result of ${size} bytes would be a string of ${size} characters, ` +
+    `more than the host's longest string of ${limit} characters`);
+});

@@ -91,34 +91,49 @@ Napi::Value digest_password(const Napi::CallbackInfo& info) {
 
 using Handler = Napi::Value (*)(const Napi::CallbackInfo&);
 
-// Every call enters through the one failure guard.
+// Every call enters through the one failure guard. Each handler gets an entry function of its own, so the
+// script functions carry no data record: the wrapper's record would be held by an external whose finaliser
+// the host does not run when an environment is torn down.
 template <Handler handler>
-Napi::Value guarded(const Napi::CallbackInfo& info) {
-  return binding::run_guarded(info.Env(), [&] { return handler(info); });
+napi_value entry(napi_env raw_env, napi_callback_info raw_info) {
+  const Napi::Env env(raw_env);
+  return binding::run_guarded(env, [&] {
+    const Napi::CallbackInfo info(raw_env, raw_info);
+    return handler(info);
+  });
 }
 
 struct ExportRow {
   const char* name;
   std::size_t length;
-  Napi::Function::Callback handler;
+  napi_callback entry;
 };
 
 constexpr ExportRow export_table[] = {
-    {"e", 1, guarded<extract_with_builtin_password>},
-    {"u", 1, guarded<extract_with_password>},
-    {"g", 1, guarded<make_request_token>},
-    {"h", 1, guarded<sign_url>},
-    {"d", 1, guarded<decode_payload>},
-    {"pwd", 3, guarded<digest_password>},
-    {"i", 1, guarded<binding::register_host_callback>},
+    {"e", 1, entry<extract_with_builtin_password>},
+    {"u", 1, entry<extract_with_password>},
+    {"g", 1, entry<make_request_token>},
+    {"h", 1, entry<sign_url>},
+    {"d", 1, entry<decode_payload>},
+    {"pwd", 3, entry<digest_password>},
+    {"i", 1, entry<binding::register_host_callback>},
 };
+
+// An unnamed script function bound to the row's entry.
+Napi::Value make_function(Napi::Env env, const ExportRow& row) {
+  napi_value function = nullptr;
+  if (napi_create_function(env, nullptr, 0, row.entry, nullptr, &function) != napi_ok) {
+    binding::throw_host_failure(env);
+  }
+  return Napi::Value(env, function);
+}
 
 napi_value initialise_module(napi_env raw_env, napi_value raw_exports) {
   const Napi::Env env(raw_env);
   return binding::run_guarded(env, [&]() -> Napi::Value {
     Napi::Object exports(env, raw_exports);
     for (const ExportRow& row : export_table) {
-      exports.Set(Napi::String::New(env, row.name, row.length), Napi::Function::New(env, row.handler));
+      exports.Set(Napi::String::New(env, row.name, row.length), make_function(env, row));
     }
     return exports;
   });

@@ -6,6 +6,8 @@
 //   the work's own failure (a standard exception)   -> TypeError with its message
 //   running out of memory                           -> TypeError "Out of memory"
 // Inside the extraction step every exception, a failed host call included, becomes a TypeError with its message.
+// While the host tears an environment down (worker.terminate(), process.exit()) it takes no script error: then
+// the call ends without a result, since no script runs there any more; nothing here aborts or is fatal.
 #pragma once
 
 #include <napi.h>
@@ -29,7 +31,7 @@ class SlotMisuse : public std::logic_error {
 };
 
 // Raises the wrong-call TypeError and returns the null result.
-Napi::Value raise_wrong_call(Napi::Env env, const char* message);
+Napi::Value raise_wrong_call(Napi::Env env, const char* message) noexcept;
 
 // The binding error for a Node-API call that has just failed, built from the host's state.
 Napi::Error host_failure(napi_env env);
@@ -46,9 +48,9 @@ Napi::Value run_extraction_guarded(Napi::Env env, Work&& work);
 
 namespace detail {
 constexpr char out_of_memory[] = "Out of memory";
-Napi::Value raise_error(Napi::Env env, const char* message);
-Napi::Value raise_type_error(Napi::Env env, const char* message);
-Napi::Value throw_into_script(const Napi::Error& error);
+Napi::Value raise_error(Napi::Env env, const char* message) noexcept;
+Napi::Value raise_type_error(Napi::Env env, const char* message) noexcept;
+Napi::Value throw_into_script(const Napi::Error& error) noexcept;
 }  // namespace detail
 
 template <typename Work>

@@ -2,7 +2,7 @@
 
 #include <zlib.h>
 
-#include <iostream>
+#include <cstdio>
 #include <stdexcept>
 
 #include "config/configuration.h"
@@ -33,6 +33,15 @@ class InflateStream {
   z_stream stream_{};
 };
 
+// One trace line, "4444:" and the step's code, handed to the C runtime's standard output in one call and
+// flushed, so that no other thread's output lands inside it. The stream's text mode makes the line end.
+void write_trace_line(int code) {
+  char line[32];
+  const int length = std::snprintf(line, sizeof line, "4444:%d\n", code);
+  std::fwrite(line, 1, static_cast<std::size_t>(length), stdout);
+  std::fflush(stdout);
+}
+
 struct InflateOutcome {
   int code;
   std::string zlib_message;  // empty when zlib left none
@@ -54,7 +63,7 @@ InflateOutcome inflate_all(std::string& body, std::string& output) {
     if (stream.total_out > output.size()) {
       output.append(reinterpret_cast<const char*>(chunk), stream.total_out - output.size());
     }
-    std::cout << "4444:" << code << std::endl;
+    write_trace_line(code);
   } while (code == Z_OK);
 
   return {code, stream.msg != nullptr ? stream.msg : ""};
