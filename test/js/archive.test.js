@@ -384,9 +384,9 @@ test('only a regular file is opened as an archive: a FIFO or a device fails at o
   }
 });
 
-test('a destination far deeper than the longest path is refused entry by entry, without a crash', () => {
+test('a destination of 200 000 levels, far deeper than the longest path, is refused entry by entry, without a crash', () => {
   const base = scratch();
-  assert.deepStrictEqual(extractInChild(archive('short-names.zip'), base, 100000),
+  assert.deepStrictEqual(extractInChild(archive('short-names.zip'), base, 200000),
     { status: 0, signal: null, output: 'true' });
   const made = [base];
   while (fs.existsSync(path.join(made[made.length - 1], 'd'))) made.push(path.join(made[made.length - 1], 'd'));
