@@ -22,12 +22,28 @@ endfunction()
 patch_unzip("decryption" "#ifndef NOUNCRYPT\n        #define NOUNCRYPT\n#endif" "")
 # The end record's entry count wraps at 65536 without zip64 and may be wrong; the directory's own size
 # bounds the walk instead, as Info-ZIP and Python's zipfile do, so every record in it is listed.
-patch_unzip("the walk bounded by the directory size"
-  "    if (s->gi.number_entry != 0xffff)    /* 2^16 files overflow hack */\n      if (s->num_file+1==s->gi.number_entry)\n        return UNZ_END_OF_LIST_OF_FILE;\n"
-  "    if (s->pos_in_central_dir + SIZECENTRALDIRITEM + s->cur_file_info.size_filename +\n            s->cur_file_info.size_file_extra + s->cur_file_info.size_file_comment >=\n        s->offset_central_dir + s->size_central_dir)\n        return UNZ_END_OF_LIST_OF_FILE;\n")
-patch_unzip("an empty directory"
-  "    s->pos_in_central_dir=s->offset_central_dir;\n    s->num_file=0;\n    err=unz64local_GetCurrentFileInfoInternal"
-  "    s->pos_in_central_dir=s->offset_central_dir;\n    s->num_file=0;\n    if (s->size_central_dir == 0)\n    {\n        s->current_file_ok = 0;\n        return UNZ_END_OF_LIST_OF_FILE;\n    }\n    err=unz64local_GetCurrentFileInfoInternal")
+patch_unzip("the walk bounded by the directory size" [=[
+    if (s->gi.number_entry != 0xffff)    /* 2^16 files overflow hack */
+      if (s->num_file+1==s->gi.number_entry)
+        return UNZ_END_OF_LIST_OF_FILE;
+]=] [=[
+    if (s->pos_in_central_dir + SIZECENTRALDIRITEM + s->cur_file_info.size_filename +
+            s->cur_file_info.size_file_extra + s->cur_file_info.size_file_comment >=
+        s->offset_central_dir + s->size_central_dir)
+        return UNZ_END_OF_LIST_OF_FILE;
+]=])
+patch_unzip("an empty directory" [=[
+    s->pos_in_central_dir=s->offset_central_dir;
+    s->num_file=0;
+    err=unz64local_GetCurrentFileInfoInternal]=] [=[
+    s->pos_in_central_dir=s->offset_central_dir;
+    s->num_file=0;
+    if (s->size_central_dir == 0)
+    {
+        s->current_file_ok = 0;
+        return UNZ_END_OF_LIST_OF_FILE;
+    }
+    err=unz64local_GetCurrentFileInfoInternal]=])
 # Where the parts of the archive lie, which the released interface does not tell.
 file(READ "${ADDON_ROOT}/cmake/minizip/unzip_layout.c" unzip_layout_source)
 string(APPEND unzip_source "${unzip_layout_source}")

@@ -354,8 +354,9 @@ test('entries whose paths just fit the longest path are written', () => {
   });
 });
 
-// Runs u in a child, where a hang or a crash ends only the child; the destination gets `depth` more folders named
-// "d" (made there, as a command line cannot hold them). The time limit only stops a hang: the calls take a second or two.
+// Runs u in a child, where a hang or a crash ends only the child; the destination gets `depth` more folders
+// named "d" (made there, as a command line cannot hold them). The time limit only stops a hang: the calls
+// take a second or two.
 function extractInChild(archivePath, destination, depth = 0) {
   const script = 'const a = require(process.argv[1]);' +
     'const to = process.argv[3] + (require("path").sep + "d").repeat(Number(process.argv[4]));' +
@@ -384,7 +385,7 @@ test('only a regular file is opened as an archive: a FIFO or a device fails at o
   }
 });
 
-test('a destination of 200 000 levels, far deeper than the longest path, is refused entry by entry, without a crash', () => {
+test('a destination of 200 000 levels, far past the longest path, is refused entry by entry, without a crash', () => {
   const base = scratch();
   assert.deepStrictEqual(extractInChild(archive('short-names.zip'), base, 200000),
     { status: 0, signal: null, output: 'true' });

@@ -153,24 +153,25 @@ std::pair<ZPOS64_T, ZPOS64_T> current_entry_span(unzFile handle) {
   const ZPOS64_T data_start = unzGetCurrentFileZStreamPos64(handle);
   unzCloseCurrentFile(handle);
   // A declared size past the end of the number range reaches the directory all the same.
-  const ZPOS64_T data_end = info.compressed_size > UINT64_MAX - data_start ? UINT64_MAX : data_start + info.compressed_size;
-  return {local_header, data_end};
+  const ZPOS64_T size = info.compressed_size;
+  return {local_header, size > UINT64_MAX - data_start ? UINT64_MAX : data_start + size};
 }
 
 // Refuses, before anything is written, an archive in which an entry that will be read shares bytes with
 // another one or with the central directory, as Info-ZIP's unzip does since its fix for overlapped
 // components. Each position is read once, so equal names that all find their first entry are no overlap.
-void refuse_overlapping_entries(unzFile handle, const std::vector<std::pair<std::string, unz64_file_pos>>& reads) {
+void refuse_overlapping_entries(unzFile handle, const std::vector<const ArchiveEntry*>& reads) {
   ZPOS64_T directory_start = 0, end_record = 0, end_record_size = 0;
   if (unzGetArchiveLayout(handle, &directory_start, &end_record, &end_record_size) != UNZ_OK) {
     throw std::runtime_error(entry_info_failure);
   }
   CoveredSpans covered;
   covered.add(directory_start, UINT64_MAX);
-  for (auto [name, position] : reads) {
+  for (const ArchiveEntry* entry : reads) {
+    unz64_file_pos position = entry->position;
     if (unzGoToFilePos64(handle, &position) != UNZ_OK) throw std::runtime_error(entry_info_failure);
     const auto [begin, end] = current_entry_span(handle);
-    if (!covered.add(begin, end)) throw overlap_failure(name);
+    if (!covered.add(begin, end)) throw overlap_failure(entry->name);
   }
 }
 
@@ -238,9 +239,9 @@ bool ArchiveExtractor::open() {
   zlib_filefunc64_def table{};
   platform::fill_archive_file_functions(table);
   ArchiveHandle handle(unzOpen2_64(archive_path_.c_str(), &table));
-  if (handle ? !end_record_is_whole(handle.get(), table, archive_path_) : !is_bare_end_record(table, archive_path_)) {
-    return false;
-  }
+  const bool readable = handle ? end_record_is_whole(handle.get(), table, archive_path_)
+                                : is_bare_end_record(table, archive_path_);
+  if (!readable) return false;
   archive_ = std::make_unique<OpenArchive>(OpenArchive{std::move(handle)});
   return true;
 }
@@ -256,15 +257,15 @@ bool ArchiveExtractor::extract_all(const std::string& destination) {
   std::unordered_map<std::string, unz64_file_pos> first_positions;
   for (const ArchiveEntry& entry : entries) first_positions.emplace(entry.name, entry.position);
 
-  // The entries that will be read, each once, in the order they are first written.
-  std::vector<std::pair<std::string, unz64_file_pos>> reads;
+  // The entries that will be written, and among them those whose data will be read: the first of each name.
   std::vector<const ArchiveEntry*> written;
+  std::vector<const ArchiveEntry*> reads;
   for (const ArchiveEntry& entry : entries) {
     if (entry.name.size() >= name_buffer_size) continue;  // too long to be looked up
     if (!is_safe_entry_name(entry.name)) continue;
     written.push_back(&entry);
     if (first_positions.at(entry.name).pos_in_zip_directory == entry.position.pos_in_zip_directory) {
-      reads.emplace_back(entry.name, entry.position);
+      reads.push_back(&entry);
     }
   }
   refuse_overlapping_entries(handle, reads);
