@@ -17,22 +17,54 @@ target_include_directories(zlib PUBLIC "${zlib_dir}")
 set_target_properties(zlib PROPERTIES POSITION_INDEPENDENT_CODE ON C_VISIBILITY_PRESET hidden)
 target_compile_options(zlib PRIVATE -w)
 
-# The released unzip.c defines NOUNCRYPT unconditionally, which turns every password away with -102.
-# Build a copy with that one definition removed.
+# unzip.c is built from a copy with the changes below. Each one names the text it replaces and fails the
+# configuration when that text is not found, so a different minizip release cannot be patched silently.
 file(READ "${minizip_dir}/unzip.c" unzip_source)
-string(REPLACE "#ifndef NOUNCRYPT\n        #define NOUNCRYPT\n#endif" "" unzip_decrypting "${unzip_source}")
-if(unzip_decrypting STREQUAL unzip_source)
-  message(FATAL_ERROR "${minizip_dir}/unzip.c: the NOUNCRYPT definition to remove was not found")
-endif()
-set(unzip_copy "${CMAKE_BINARY_DIR}/minizip/unzip.c")
-file(CONFIGURE OUTPUT "${unzip_copy}" CONTENT "${unzip_decrypting}" @ONLY)
+function(patch_unzip description old new)
+  string(REPLACE "${old}" "${new}" patched "${unzip_source}")
+  if(patched STREQUAL unzip_source)
+    message(FATAL_ERROR "${minizip_dir}/unzip.c: the text to change for ${description} was not found")
+  endif()
+  set(unzip_source "${patched}" PARENT_SCOPE)
+endfunction()
 
+# The released unzip.c defines NOUNCRYPT unconditionally, which turns every password away with -102.
+patch_unzip("decryption" "#ifndef NOUNCRYPT\n        #define NOUNCRYPT\n#endif" "")
+# The end record's entry count wraps at 65536 without zip64 and may be wrong; the directory's own size
+# bounds the walk instead, as Info-ZIP and Python's zipfile do, so every record in it is listed.
+patch_unzip("the walk bounded by the directory size" [=[
+    if (s->gi.number_entry != 0xffff)    /* 2^16 files overflow hack */
+      if (s->num_file+1==s->gi.number_entry)
+        return UNZ_END_OF_LIST_OF_FILE;
+]=] [=[
+    if (s->pos_in_central_dir + SIZECENTRALDIRITEM + s->cur_file_info.size_filename +
+            s->cur_file_info.size_file_extra + s->cur_file_info.size_file_comment >=
+        s->offset_central_dir + s->size_central_dir)
+        return UNZ_END_OF_LIST_OF_FILE;
+]=])
+patch_unzip("an empty directory" [=[
+    s->pos_in_central_dir=s->offset_central_dir;
+    s->num_file=0;
+    err=unz64local_GetCurrentFileInfoInternal]=] [=[
+    s->pos_in_central_dir=s->offset_central_dir;
+    s->num_file=0;
+    if (s->size_central_dir == 0)
+    {
+        s->current_file_ok = 0;
+        return UNZ_END_OF_LIST_OF_FILE;
+    }
+    err=unz64local_GetCurrentFileInfoInternal]=])
+# Where the parts of the archive lie, which the released interface does not tell.
+file(READ "${ADDON_ROOT}/cmake/minizip/unzip_layout.c" unzip_layout_source)
+string(APPEND unzip_source "${unzip_layout_source}")
+set(unzip_copy "${CMAKE_BINARY_DIR}/minizip/unzip.c")
+file(CONFIGURE OUTPUT "${unzip_copy}" CONTENT "${unzip_source}" @ONLY)
+
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ADDON_ROOT}/cmake/minizip/unzip_layout.c")
+# The archive is read through the platform's own table (src/native/src/platform/archive_file_access_*).
 set(minizip_sources "${unzip_copy}" "${minizip_dir}/ioapi.c")
-if(WIN32)
-  list(APPEND minizip_sources "${minizip_dir}/iowin32.c")
-endif()
 add_library(minizip STATIC ${minizip_sources})
-target_include_directories(minizip PUBLIC "${minizip_dir}")
+target_include_directories(minizip PUBLIC "${minizip_dir}" "${ADDON_ROOT}/cmake/minizip")
 target_link_libraries(minizip PUBLIC zlib)
 set_target_properties(minizip PROPERTIES POSITION_INDEPENDENT_CODE ON C_VISIBILITY_PRESET hidden)
 target_compile_options(minizip PRIVATE -w)

@@ -6,7 +6,7 @@ const assert = require('node:assert');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { spawnSync } = require('child_process');
+const { execFileSync, spawnSync } = require('child_process');
 const addon = require('./addon');
 
 const root = path.join(__dirname, '..', '..');
@@ -298,6 +298,103 @@ test('destinations with characters outside ASCII', () => {
     assert.strictEqual(addon.u(archive('plain.zip'), cjk, ''), true);
     assertExtractedContent(cjk);
   }
+});
+
+test('entries that share bytes with another entry or the central directory are refused before anything is written',
+  () => {
+    for (const name of ['overlap-one-header.zip', 'overlap-directory.zip']) {
+      const destination = path.join(scratch(), 'never');
+      assertTypeError(() => addon.u(archive(name), destination, ''), "Error overlapping internal file 'c.txt' in zip");
+      assert.ok(!fs.existsSync(destination), name);
+    }
+  });
+
+test('every record of the central directory is extracted, whatever the end record counts', () => {
+  const destination = path.join(scratch(), 'out');
+  assert.strictEqual(addon.u(archive('count-one-short.zip'), destination, ''), true);
+  assert.deepStrictEqual(Object.keys(treeOf(destination)).sort(), ['a.txt', 'b.txt', 'c.txt']);
+});
+
+test('an archive cut inside its end record gives "Error loading zip file!"', () => {
+  for (const kept of facts.endRecordCuts) {
+    const destination = path.join(scratch(), 'never');
+    assertTypeError(() => addon.u(archive(`cut-end-record-${kept}.zip`), destination, ''), 'Error loading zip file!');
+    assert.ok(!fs.existsSync(destination), `${kept} bytes kept`);
+  }
+});
+
+test('names taken in advance by entries or by files in the destination never stop an entry', () => {
+  const destination = path.join(scratch(), 'out');
+  assert.strictEqual(addon.u(archive('temporary-names.zip'), destination, ''), true);
+  assert.strictEqual(fs.readFileSync(path.join(destination, 'late.txt'), 'utf8'), 'written after them');
+  assert.strictEqual(fs.readdirSync(destination).length, 101);
+
+  const crowded = scratch();
+  const taken = {};
+  for (let i = 0; i < 100; i++) {
+    fs.writeFileSync(path.join(crowded, `.extracting-${i}.tmp`), 'taken');
+    taken[`.extracting-${i}.tmp`] = Buffer.from('taken').toString('base64');
+  }
+  assert.strictEqual(addon.u(archive('plain.zip'), crowded, ''), true);
+  assert.deepStrictEqual(treeOf(crowded), { ...treeOf(content), ...taken });
+});
+
+// Windows takes paths of up to 259 characters here; a temporary name beside a final path that just fits must not
+// push it over. On Linux the same holds at 4095 bytes.
+test('entries whose paths just fit the longest path are written', () => {
+  const longest = onWindows ? 259 : 4095;
+  let destination = scratch();
+  const finalLength = longest - 1;  // of the longest output path, <destination>/b/c.txt
+  while (destination.length + 1 + 200 + 8 < finalLength) destination = path.join(destination, 'f'.repeat(200));
+  destination = path.join(destination, 'g'.repeat(finalLength - 8 - destination.length - 1));
+  assert.strictEqual((destination + '/b/c.txt').length, finalLength);
+  assert.strictEqual(addon.u(archive('short-names.zip'), destination, ''), true);
+  assert.deepStrictEqual(treeOf(destination), {
+    'a.txt': Buffer.from('a').toString('base64'), b: 'folder', 'b/c.txt': Buffer.from('c').toString('base64'),
+  });
+});
+
+// Runs u in a child, where a hang or a crash ends only the child; the destination gets `depth` more folders
+// named "d" (made there, as a command line cannot hold them). The time limit only stops a hang: the calls
+// take a second or two.
+function extractInChild(archivePath, destination, depth = 0) {
+  const script = 'const a = require(process.argv[1]);' +
+    'const to = process.argv[3] + (require("path").sep + "d").repeat(Number(process.argv[4]));' +
+    'try { console.log(JSON.stringify(a.u(process.argv[2], to, ""))) }' +
+    'catch (e) { console.log(JSON.stringify(e.constructor.name + ": " + e.message)) }';
+  const modulePath = require.resolve(path.join(__dirname, 'addon.js'));
+  const child = spawnSync(process.execPath, ['-e', script, modulePath, archivePath, destination, String(depth)],
+    { encoding: 'utf8', timeout: 120000, env: process.env });
+  return { status: child.status, signal: child.signal, output: (child.stdout || '').trim() };
+}
+
+test('only a regular file is opened as an archive: a FIFO or a device fails at once', () => {
+  const destination = path.join(scratch(), 'never');
+  let sources;
+  if (onWindows) {
+    sources = ['COM1', 'NUL', 'CONIN$', '\\\\.\\pipe\\addon-test-no-such-pipe'];
+  } else {
+    const fifo = path.join(scratch(), 'archive.zip');
+    execFileSync('mkfifo', [fifo]);
+    sources = [fifo, '/dev/null', '/dev/zero'];
+  }
+  for (const source of sources) {
+    assert.deepStrictEqual(extractInChild(source, destination),
+      { status: 0, signal: null, output: JSON.stringify('TypeError: Error loading zip file!') }, source);
+    assert.ok(!fs.existsSync(destination), source);
+  }
+});
+
+test('a destination of 200 000 levels, far past the longest path, is refused entry by entry, without a crash', () => {
+  const base = scratch();
+  assert.deepStrictEqual(extractInChild(archive('short-names.zip'), base, 200000),
+    { status: 0, signal: null, output: 'true' });
+  const made = [base];
+  while (fs.existsSync(path.join(made[made.length - 1], 'd'))) made.push(path.join(made[made.length - 1], 'd'));
+  assert.ok(made.length > 1, 'no folder was made');
+  assert.deepStrictEqual(fs.readdirSync(made[made.length - 1]), []);
+  // Too deep for the recursive removal at the end of the tests.
+  for (const folder of made.slice(1).reverse()) fs.rmdirSync(folder);
 });
 
 // The team's corpus beside the checkout, or wherever ADDON_ZIP_CORPUS points.

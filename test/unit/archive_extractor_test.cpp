@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -198,6 +199,92 @@ TEST_F(ArchiveExtractorTest, UnsafeNamesAreWrittenNowhere) {
                                                                       item.path().filename() != "out";
   EXPECT_EQ(outside, 0u);
   EXPECT_FALSE(fs::exists("/abs.txt"));
+}
+
+// The end record's entry count wraps at 65536 without zip64; the directory's size says where it ends.
+TEST_F(ArchiveExtractorTest, EveryRecordOfTheDirectoryIsListedWhateverTheEndRecordCounts) {
+  make_with_python(
+      "n = 65539\n"
+      "with zipfile.ZipFile(path, 'w') as z:\n"
+      "    for i in range(n): z.writestr('f/%05d' % i, '')\n"
+      "data = bytearray(open(path, 'rb').read())\n"
+      "start, zip64_end = data.find(b'PK\\x01\\x02'), data.rfind(b'PK\\x06\\x06')\n"
+      "data[zip64_end:] = struct.pack('<4s4H2LH', b'PK\\x05\\x06', 0, 0, n & 0xFFFF, n & 0xFFFF,\n"
+      "                               zip64_end - start, start, 0)\n"
+      "open(path, 'wb').write(data)");
+  EXPECT_TRUE(extract());
+  EXPECT_EQ(output_count(), 65539u + 1u);
+  EXPECT_EQ(read_output("f/65538"), "");
+}
+
+TEST_F(ArchiveExtractorTest, AWrongCountInTheEndRecordLosesNoEntry) {
+  for (const int change : {-1, +1, -3}) {
+    fs::remove_all(destination_);
+    make_with_python(
+        "with zipfile.ZipFile(path, 'w') as z:\n"
+        "    z.writestr('one.txt', '1')\n    z.writestr('two.txt', '2')\n    z.writestr('three.txt', '3')\n"
+        "data = bytearray(open(path, 'rb').read())\n"
+        "end = data.rfind(b'PK\\x05\\x06')\n"
+        "struct.pack_into('<HH', data, end + 8, 3 + (" + std::to_string(change) + "), 3 + (" +
+        std::to_string(change) + "))\n"
+        "open(path, 'wb').write(data)");
+    EXPECT_TRUE(extract()) << change;
+    EXPECT_EQ(read_output("three.txt"), "3") << change;
+    EXPECT_EQ(output_count(), 3u) << change;
+  }
+}
+
+// minizip reads missing bytes as zeros, so a cut end record used to open as an archive of no entries.
+TEST_F(ArchiveExtractorTest, AnArchiveCutInsideItsEndRecordDoesNotOpen) {
+  make_with_python("with zipfile.ZipFile(path, 'w') as z:\n    z.writestr('a.txt', 'hello')");
+  const std::uintmax_t whole = fs::file_size(archive_);
+  const std::string whole_copy = path("whole.zip");
+  fs::copy_file(archive_, whole_copy);
+  for (std::uintmax_t length = whole - 22; length < whole; ++length) {
+    fs::copy_file(whole_copy, archive_, fs::copy_options::overwrite_existing);
+    fs::resize_file(archive_, length);
+    ArchiveExtractor extractor(archive_, "");
+    EXPECT_FALSE(extractor.open()) << length << " of " << whole << " bytes";
+  }
+  fs::copy_file(whole_copy, archive_, fs::copy_options::overwrite_existing);
+  EXPECT_TRUE(extract());
+  EXPECT_EQ(read_output("a.txt"), "hello");
+}
+
+// Many records pointing at one entry's data turn a small archive into an endless output. Such an archive
+// is refused, naming the entry, before anything is written. The changed records agree with the local
+// headers they point at (b.txt and c.txt hold the same bytes), as minizip would otherwise refuse them.
+TEST_F(ArchiveExtractorTest, EntriesThatShareBytesAreRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* what;
+    const char* change;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"two records pointing at one local header",
+       "struct.pack_into('<I', data, records[2] + 42, struct.unpack_from('<I', data, records[1] + 42)[0])",
+       "Error overlapping internal file 'c.txt' in zip"},
+      {"data that reaches into the central directory",
+       "for at in (records[2] + 20, struct.unpack_from('<I', data, records[2] + 42)[0] + 18):\n"
+       "    struct.pack_into('<I', data, at, struct.unpack_from('<I', data, at)[0] + 60)",
+       "Error overlapping internal file 'c.txt' in zip"},
+      {"data that reaches into the next entry",
+       "for at in (records[1] + 20, struct.unpack_from('<I', data, records[1] + 42)[0] + 18):\n"
+       "    struct.pack_into('<I', data, at, struct.unpack_from('<I', data, at)[0] + 1)",
+       "Error overlapping internal file 'c.txt' in zip"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(destination_);
+    make_with_python(std::string("with zipfile.ZipFile(path, 'w') as z:\n") +
+                     "    z.writestr('a.txt', 'first')\n    z.writestr('b.txt', 'b' * 40)\n"
+                     "    z.writestr('c.txt', 'b' * 40)\n"
+                     "data = bytearray(open(path, 'rb').read())\n"
+                     "records, at = [], data.find(b'PK\\x01\\x02')\n"
+                     "while at >= 0: records.append(at); at = data.find(b'PK\\x01\\x02', at + 4)\n" +
+                     c.change + "\nopen(path, 'wb').write(data)");
+    EXPECT_EQ(failure_of_extract(), c.failure) << c.what;
+    EXPECT_FALSE(fs::exists(destination_)) << c.what;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -39,6 +41,25 @@ TEST(NormalizeFolderPath, FollowsTheFolderRules) {
   }
 }
 
+// make_folders normalises a path once and then works on its prefixes; that holds only if each prefix that
+// ends before a separator is left as it is by normalisation.
+TEST(NormalizeFolderPath, LeavesThePrefixesOfANormalisedPathAsTheyAre) {
+  const char* const pieces[] = {"a", "bc", ".", "..", "/", "\\", "//", "./", "../", "/../", "/./"};
+  std::uint32_t state = 7;
+  for (int round = 0; round < 20000; ++round) {
+    std::string path;
+    for (int i = 0; i < 8; ++i) {
+      state = state * 1103515245u + 12345u;
+      path += pieces[(state >> 16) % (sizeof pieces / sizeof pieces[0])];
+    }
+    const std::string full = normalize_folder_path(path);
+    for (std::size_t at = full.find_first_of("/\\", 1); at != std::string::npos;
+         at = full.find_first_of("/\\", at + 1)) {
+      EXPECT_EQ(normalize_folder_path(full.substr(0, at)), full.substr(0, at)) << path;
+    }
+  }
+}
+
 using MakeFolders = ScratchFolder;
 
 TEST_F(MakeFolders, CreatesEveryMissingFolderAndAcceptsAnExistingOne) {
@@ -50,6 +71,19 @@ TEST_F(MakeFolders, CreatesEveryMissingFolderAndAcceptsAnExistingOne) {
 TEST_F(MakeFolders, ReadsBothSeparatorsAndDropsCurrentFolderSteps) {
   EXPECT_TRUE(make_folders(path("x\\y/./z")));
   EXPECT_TRUE(fs::is_directory(path("x/y/z")));
+}
+
+// Each missing folder was once a call of its own, normalising the whole path again: 100 000 levels ran out of
+// stack. Past the platform's longest path nothing can be created, and the call says so.
+TEST_F(MakeFolders, ADeepPathIsCreatedUpToTheLongestPathAndThenRefused) {
+  std::string deep = root_;
+  while (deep.size() < 200000) deep += "/d";
+  EXPECT_FALSE(make_folders(deep));
+  std::string deepest_made = root_;
+  std::error_code too_long;
+  while (fs::is_directory(deepest_made + "/d", too_long)) deepest_made += "/d";
+  EXPECT_LE(deepest_made.size(), static_cast<std::size_t>(PATH_MAX - 1));
+  EXPECT_GT(deepest_made.size() + 2, static_cast<std::size_t>(PATH_MAX - 1));
 }
 
 TEST_F(MakeFolders, FailsWhereAFileStandsAndLeavesTheFile) {

@@ -5,14 +5,17 @@
 #include <cstring>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "archive/covered_spans.h"
 #include "archive/entry_names.h"
 #include "archive/output_file.h"
 #include "archive/output_folders.h"
 #include "platform/archive_file_access.h"
 #include "platform/platform.h"
 #include "unzip.h"
+#include "unzip_layout.h"
 
 namespace archive {
 namespace {
@@ -49,6 +52,10 @@ std::runtime_error reading_failure(int code, const std::string& name) {
   return std::runtime_error("Error " + std::to_string(code) + " reading internal file '" + name + "' in zip");
 }
 
+std::runtime_error overlap_failure(const std::string& name) {
+  return std::runtime_error("Error overlapping internal file '" + name + "' in zip");
+}
+
 std::runtime_error writing_failure(const std::string& name, const std::string& output_path) {
   return std::runtime_error("Error writing internal file '" + name + "' in zip to '" + output_path + "'");
 }
@@ -68,6 +75,13 @@ class TableStream {
 
   bool read(void* buffer, uLong size) {
     return stream_ != nullptr && table_.zread_file(table_.opaque, stream_, buffer, size) == size;
+  }
+
+  // The length of the file, or 0 when it cannot be told.
+  ZPOS64_T size() {
+    if (stream_ == nullptr || table_.zseek64_file(table_.opaque, stream_, 0, ZLIB_FILEFUNC_SEEK_END) != 0) return 0;
+    const ZPOS64_T end = table_.ztell64_file(table_.opaque, stream_);
+    return end == static_cast<ZPOS64_T>(-1) ? 0 : end;
   }
 
  private:
@@ -90,6 +104,14 @@ bool is_bare_end_record(const zlib_filefunc64_def& table, const std::string& pat
   return true;
 }
 
+// minizip reads the bytes missing at the end of a file as zeros, so an archive cut inside its end record
+// would open as one without entries, or with the directory it names. It is not an archive that can be read.
+bool end_record_is_whole(unzFile handle, const zlib_filefunc64_def& table, const std::string& path) {
+  ZPOS64_T directory_start = 0, end_record = 0, end_record_size = 0;
+  if (unzGetArchiveLayout(handle, &directory_start, &end_record, &end_record_size) != UNZ_OK) return false;
+  return TableStream(table, path).size() >= end_record + end_record_size;
+}
+
 bool is_supported(const unz_file_info64& info) {
   return (info.compression_method == 0 || info.compression_method == Z_DEFLATED) &&
          (info.flag & strong_encryption_flag) == 0;
@@ -97,8 +119,7 @@ bool is_supported(const unz_file_info64& info) {
 
 std::vector<ArchiveEntry> list_entries(unzFile handle) {
   std::vector<ArchiveEntry> entries;
-  unz_global_info64 global{};
-  if (unzGetGlobalInfo64(handle, &global) != UNZ_OK || global.number_entry == 0) return entries;
+  // The walk ends where the directory's size says (the patched unzip.c), not at the end record's count.
   int step = unzGoToFirstFile(handle);
   while (step == UNZ_OK) {
     unz_file_info64 info{};
@@ -114,10 +135,44 @@ std::vector<ArchiveEntry> list_entries(unzFile handle) {
     entries.push_back({std::string(name, length), static_cast<std::uint32_t>(info.dosDate), position});
     step = unzGoToNextFile(handle);
   }
-  // An end-of-directory count of 0xFFFF may stand for more entries; then the walk ends where records stop.
-  const bool count_overflowed = global.number_entry == 0xFFFF && entries.size() >= 0xFFFF;
-  if (step != UNZ_END_OF_LIST_OF_FILE && !count_overflowed) throw std::runtime_error(entry_info_failure);
+  if (step != UNZ_END_OF_LIST_OF_FILE) throw std::runtime_error(entry_info_failure);
   return entries;
+}
+
+// The bytes from the current entry's local header to the end of its data; empty when its local header cannot
+// be read, since opening the entry for extraction then fails before any data is read.
+std::pair<ZPOS64_T, ZPOS64_T> current_entry_span(unzFile handle) {
+  unz_file_info64 info{};
+  ZPOS64_T local_header = 0;
+  if (unzGetCurrentFileInfo64(handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+      unzGetCurrentFileHeaderOffset(handle, &local_header) != UNZ_OK) {
+    throw std::runtime_error(entry_info_failure);
+  }
+  // Opened raw, the entry is neither decrypted nor inflated nor checked: this only reads its local header.
+  if (unzOpenCurrentFile3(handle, nullptr, nullptr, 1, nullptr) != UNZ_OK) return {0, 0};
+  const ZPOS64_T data_start = unzGetCurrentFileZStreamPos64(handle);
+  unzCloseCurrentFile(handle);
+  // A declared size past the end of the number range reaches the directory all the same.
+  const ZPOS64_T size = info.compressed_size;
+  return {local_header, size > UINT64_MAX - data_start ? UINT64_MAX : data_start + size};
+}
+
+// Refuses, before anything is written, an archive in which an entry that will be read shares bytes with
+// another one or with the central directory, as Info-ZIP's unzip does since its fix for overlapped
+// components. Each position is read once, so equal names that all find their first entry are no overlap.
+void refuse_overlapping_entries(unzFile handle, const std::vector<const ArchiveEntry*>& reads) {
+  ZPOS64_T directory_start = 0, end_record = 0, end_record_size = 0;
+  if (unzGetArchiveLayout(handle, &directory_start, &end_record, &end_record_size) != UNZ_OK) {
+    throw std::runtime_error(entry_info_failure);
+  }
+  CoveredSpans covered;
+  covered.add(directory_start, UINT64_MAX);
+  for (const ArchiveEntry* entry : reads) {
+    unz64_file_pos position = entry->position;
+    if (unzGoToFilePos64(handle, &position) != UNZ_OK) throw std::runtime_error(entry_info_failure);
+    const auto [begin, end] = current_entry_span(handle);
+    if (!covered.add(begin, end)) throw overlap_failure(entry->name);
+  }
 }
 
 // Copies the current entry into the file; returns whether the file was placed at its output path.
@@ -184,7 +239,9 @@ bool ArchiveExtractor::open() {
   zlib_filefunc64_def table{};
   platform::fill_archive_file_functions(table);
   ArchiveHandle handle(unzOpen2_64(archive_path_.c_str(), &table));
-  if (!handle && !is_bare_end_record(table, archive_path_)) return false;
+  const bool readable = handle ? end_record_is_whole(handle.get(), table, archive_path_)
+                                : is_bare_end_record(table, archive_path_);
+  if (!readable) return false;
   archive_ = std::make_unique<OpenArchive>(OpenArchive{std::move(handle)});
   return true;
 }
@@ -200,12 +257,23 @@ bool ArchiveExtractor::extract_all(const std::string& destination) {
   std::unordered_map<std::string, unz64_file_pos> first_positions;
   for (const ArchiveEntry& entry : entries) first_positions.emplace(entry.name, entry.position);
 
+  // The entries that will be written, and among them those whose data will be read: the first of each name.
+  std::vector<const ArchiveEntry*> written;
+  std::vector<const ArchiveEntry*> reads;
   for (const ArchiveEntry& entry : entries) {
     if (entry.name.size() >= name_buffer_size) continue;  // too long to be looked up
     if (!is_safe_entry_name(entry.name)) continue;
-    unz64_file_pos position = first_positions.at(entry.name);
+    written.push_back(&entry);
+    if (first_positions.at(entry.name).pos_in_zip_directory == entry.position.pos_in_zip_directory) {
+      reads.push_back(&entry);
+    }
+  }
+  refuse_overlapping_entries(handle, reads);
+
+  for (const ArchiveEntry* entry : written) {
+    unz64_file_pos position = first_positions.at(entry->name);
     if (unzGoToFilePos64(handle, &position) != UNZ_OK) throw std::runtime_error(entry_info_failure);
-    extract_entry(handle, entry, compose_output_path(destination, entry.name), password_);
+    extract_entry(handle, *entry, compose_output_path(destination, entry->name), password_);
   }
   return true;
 }

@@ -1,6 +1,7 @@
 #include "archive/output_folders.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -56,15 +57,30 @@ std::string normalize_folder_path(const std::string& path) {
 bool make_folders(const std::string& path) {
   const platform::PathStatus status = platform::path_status(path);
   if (status.is_folder && platform::can_write(path)) return true;
+  // Every folder above full that is missing is created first, the topmost first, as a walk that calls
+  // itself for each missing parent would do. The prefixes of a normalised path are normalised already,
+  // so the path is normalised once and the walk is linear in its length, with no recursion.
   const std::string full = normalize_folder_path(path);
-  const std::string parent = parent_folder(full);
-  if (!parent.empty()) {
-    const platform::PathStatus parent_status = platform::path_status(parent);
-    if (!parent_status.exists || (!parent_status.is_folder && !parent_status.is_regular_file)) {
-      make_folders(parent);
+  const std::size_t longest = platform::longest_path();
+  std::vector<std::size_t> lengths{full.size()};  // of the folders to create, the deepest first
+  for (std::size_t end = full.size();;) {
+    const std::size_t separator = end == 0 ? std::string::npos : full.find_last_of("/\\", end - 1);
+    if (separator == std::string::npos || separator == 0) break;  // no parent, or the empty one
+    end = separator;
+    // A path the platform cannot take names nothing, so it is not asked about.
+    if (end <= longest) {
+      const platform::PathStatus parent_status = platform::path_status(full.substr(0, end));
+      if (parent_status.exists && (parent_status.is_folder || parent_status.is_regular_file)) break;
     }
+    lengths.push_back(end);
   }
-  return platform::create_folder(full);
+  bool created = false;
+  for (auto length = lengths.rbegin(); length != lengths.rend(); ++length) {
+    // Past the limit no creation can succeed, nor can any below it.
+    if (*length > longest) return false;
+    created = platform::create_folder(full.substr(0, *length));
+  }
+  return created;
 }
 
 void prepare_output_folders(const std::string& output_path) { make_folders(parent_folder(output_path)); }

@@ -2,6 +2,7 @@
 // platform's narrow-path file calls take (the ANSI code page on Windows, UTF-8 elsewhere).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,6 +21,9 @@ PathStatus path_status(const std::string& path);
 
 bool can_write(const std::string& path);
 
+// The longest path, in bytes, that the file calls may accept: every call on a longer one fails.
+std::size_t longest_path();
+
 // Creates exactly one folder; fails when something exists at the path or its parent is missing.
 bool create_folder(const std::string& path);
 
@@ -30,6 +34,9 @@ bool create_new_file(const std::string& path);
 bool replace_file(const std::string& from, const std::string& to);
 
 bool remove_file(const std::string& path);
+
+// A number from the system's random source, which nothing outside the process can predict.
+std::uint32_t random_number();
 
 // Sets the last-write time (and the creation time where the file system keeps one) of an existing file to
 // an MS-DOS date-time taken as local time. Does nothing for an impossible date or a file it cannot open.

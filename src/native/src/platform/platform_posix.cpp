@@ -1,11 +1,13 @@
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
-#include "platform/archive_file_access.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -23,6 +25,8 @@ PathStatus path_status(const std::string& path) {
 
 bool can_write(const std::string& path) { return access(path.c_str(), W_OK) == 0; }
 
+std::size_t longest_path() { return PATH_MAX - 1; }
+
 bool create_folder(const std::string& path) { return mkdir(path.c_str(), 0777) == 0; }
 
 bool create_new_file(const std::string& path) {
@@ -37,6 +41,14 @@ bool replace_file(const std::string& from, const std::string& to) {
 }
 
 bool remove_file(const std::string& path) { return std::remove(path.c_str()) == 0; }
+
+std::uint32_t random_number() {
+  std::uint32_t value = 0;
+  // Four bytes from an initialised pool come whole; only a signal can interrupt the call.
+  while (getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value) && errno == EINTR) {
+  }
+  return value;
+}
 
 namespace {
 
@@ -71,11 +83,6 @@ void set_file_times(const std::string& path, std::uint32_t dos_datetime) {
   // There is no creation time to set here; the last-access time is left as it is.
   struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
   utimensat(AT_FDCWD, path.c_str(), times, 0);
-}
-
-void fill_archive_file_functions(zlib_filefunc64_def& table) {
-  // The default table opens an existing archive with "rb" and never writes it.
-  fill_fopen64_filefunc(&table);
 }
 
 bool has_windows_file_names() { return false; }

@@ -1,3 +1,5 @@
+// rand_s is declared only with this definition.
+#define _CRT_RAND_S
 #include <windows.h>
 
 #include <direct.h>
@@ -5,12 +7,10 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
-#include "platform/archive_file_access.h"
 #include "platform/platform.h"
-// iowin32.h relies on the declarations of ioapi.h, which archive_file_access.h brings in.
-#include "iowin32.h"
 
 namespace platform {
 
@@ -83,6 +83,9 @@ PathStatus path_status(const std::string& path) {
 
 bool can_write(const std::string& path) { return _access(path.c_str(), 2) == 0; }
 
+// A long-path-aware host may pass paths beyond MAX_PATH; none goes beyond the 32767 characters of NT.
+std::size_t longest_path() { return 32767; }
+
 bool create_folder(const std::string& path) { return _mkdir(path.c_str()) == 0; }
 
 bool create_new_file(const std::string& path) {
@@ -95,6 +98,13 @@ bool replace_file(const std::string& from, const std::string& to) {
 }
 
 bool remove_file(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+
+std::uint32_t random_number() {
+  // The C runtime's rand_s draws from the system's random generator (RtlGenRandom).
+  unsigned int value = 0;
+  rand_s(&value);
+  return value;
+}
 
 void set_file_times(const std::string& path, std::uint32_t dos_datetime) {
   FileHandle file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
@@ -110,11 +120,6 @@ void set_file_times(const std::string& path, std::uint32_t dos_datetime) {
   // Uses the time-zone offset in force now, not the one at the entry's date.
   if (!LocalFileTimeToFileTime(&local, &utc)) return;
   SetFileTime(file.get(), &utc, &accessed, &utc);
-}
-
-void fill_archive_file_functions(zlib_filefunc64_def& table) {
-  // CreateFileA with read access, read sharing and open-existing.
-  fill_win32_filefunc64A(&table);
 }
 
 bool has_windows_file_names() { return true; }
