@@ -36,7 +36,8 @@ replay() { # target
     known_failing | grep -qxF "$1/$(basename "$file")" && { echo "fuzz.sh: $1/$(basename "$file") left out: known failing"; continue; }
     inputs+=("$file")
   done
-  [ ${#inputs[@]} -eq 0 ] || "$dir/fuzz/fuzz_$1" "${inputs[@]}" 2>"$dir/replay-$1.log" ||
+  [ ${#inputs[@]} -gt 0 ] || return 0
+  "$dir/fuzz/fuzz_$1" "${inputs[@]}" 2>"$dir/replay-$1.log" ||
     { cat "$dir/replay-$1.log" >&2; echo "fuzz.sh: $1: a regression input fails again" >&2; return 1; }
   echo "fuzz.sh: $1: ${#inputs[@]} regression inputs pass"
 }

@@ -15,6 +15,7 @@ debian_packages=(
   zlib1g-dev libjsoncpp-dev libgtest-dev
   wine wine32:i386
   zip unzip p7zip-full python3
+  clang libclang-rt-14-dev libssl-dev valgrind
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

@@ -2,14 +2,15 @@
 # Builds both targets and runs every test: the C++ unit tests (CTest), then the script tests against the
 # Linux module in the system's Node.js and against the Windows module in 32-bit Windows Node.js under wine.
 # The part "sanitize" runs the unit tests and the Linux script tests once more against a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
-# Usage: test.sh [unit|linux|wine|sanitize]... (default: all four). Fails if any part fails.
+# AddressSanitizer and UndefinedBehaviorSanitizer. The part "fuzz" replays the fuzz regression inputs and runs
+# each libFuzzer target for ADDON_FUZZ_SECONDS (default 15) on its corpus (scripts/fuzz.sh).
+# Usage: test.sh [unit|linux|wine|sanitize|fuzz]... (default: all five). Fails if any part fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export ADDON_BUILD_ROOT=${ADDON_BUILD_ROOT:-$root/src/native/build}
 export ADDON_CONFIG=$(realpath "${ADDON_CONFIG:-$root/config/development.json}")
 parts=("$@")
-[ ${#parts[@]} -gt 0 ] || parts=(unit linux wine sanitize)
+[ ${#parts[@]} -gt 0 ] || parts=(unit linux wine sanitize fuzz)
 cd "$root"
 
 bash scripts/setup.sh
@@ -47,7 +48,8 @@ for part in "${parts[@]}"; do
     wine) ADDON_MODULE="$ADDON_BUILD_ROOT/win32-ia32/addon.node" bash scripts/wine-node.sh --test "${script_tests[@]}" ||
       failed+=("$part") ;;
     sanitize) sanitized || failed+=("$part") ;;
-    *) echo "test.sh: unknown part '$part' (unit, linux, wine or sanitize)" >&2; exit 2 ;;
+    fuzz) bash scripts/fuzz.sh all "${ADDON_FUZZ_SECONDS:-15}" || failed+=("$part") ;;
+    *) echo "test.sh: unknown part '$part' (unit, linux, wine, sanitize or fuzz)" >&2; exit 2 ;;
   esac
 done
 if [ ${#failed[@]} -gt 0 ]; then
