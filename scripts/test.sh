@@ -3,14 +3,15 @@
 # Linux module in the system's Node.js and against the Windows module in 32-bit Windows Node.js under wine.
 # The part "sanitize" runs the unit tests and the Linux script tests once more against a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer. The part "fuzz" replays the fuzz regression inputs and runs
-# each libFuzzer target for ADDON_FUZZ_SECONDS (default 15) on its corpus (scripts/fuzz.sh).
-# Usage: test.sh [unit|linux|wine|sanitize|fuzz]... (default: all five). Fails if any part fails.
+# each libFuzzer target for ADDON_FUZZ_SECONDS (default 15) on its corpus (scripts/fuzz.sh). The part
+# "valgrind" runs the lifecycle children of the Linux module under valgrind.
+# Usage: test.sh [unit|linux|wine|sanitize|fuzz|valgrind]... (default: all six). Fails if any part fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export ADDON_BUILD_ROOT=${ADDON_BUILD_ROOT:-$root/src/native/build}
 export ADDON_CONFIG=$(realpath "${ADDON_CONFIG:-$root/config/development.json}")
 parts=("$@")
-[ ${#parts[@]} -gt 0 ] || parts=(unit linux wine sanitize fuzz)
+[ ${#parts[@]} -gt 0 ] || parts=(unit linux wine sanitize fuzz valgrind)
 cd "$root"
 
 bash scripts/setup.sh
@@ -49,7 +50,8 @@ for part in "${parts[@]}"; do
       failed+=("$part") ;;
     sanitize) sanitized || failed+=("$part") ;;
     fuzz) bash scripts/fuzz.sh all "${ADDON_FUZZ_SECONDS:-15}" || failed+=("$part") ;;
-    *) echo "test.sh: unknown part '$part' (unit, linux, wine, sanitize or fuzz)" >&2; exit 2 ;;
+    valgrind) ADDON_MODULE="$ADDON_BUILD_ROOT/linux-x64/addon.node" node --test test/valgrind/ || failed+=("$part") ;;
+    *) echo "test.sh: unknown part '$part' (unit, linux, wine, sanitize, fuzz or valgrind)" >&2; exit 2 ;;
   esac
 done
 if [ ${#failed[@]} -gt 0 ]; then
