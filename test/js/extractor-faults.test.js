@@ -180,6 +180,7 @@ test('a read-only destination', (t) => {
       unmount();
     } else {
       fs.chmodSync(dest, 0o755);
+      fs.chmodSync(path.join(dest, 'top.txt'), 0o644);
     }
   }
 });
