@@ -28,7 +28,7 @@ test('resident memory and descriptors stay flat over repeated calls',
       const [first, ...later] = samples;
       const growth = Math.max(...later.map((s) => s.rss)) - first.rss;
       t.diagnostic(`${rounds} rounds of ${calls.length} calls: rss ${samples.map((s) => (s.rss / 1048576).toFixed(1)).join(' ')} MiB, ` +
-        `descriptors ${samples.map((s) => s.fds).join(' ')}`);
+        (first.fds === null ? 'descriptors not counted here' : `descriptors ${samples.map((s) => s.fds).join(' ')}`));
       assert.ok(growth <= RSS_BOUND, `resident memory grew by ${growth} bytes after the warm-up`);
       if (process.platform === 'linux') {
         assert.deepStrictEqual(later.map((s) => s.fds), later.map(() => first.fds), 'open descriptors changed');
