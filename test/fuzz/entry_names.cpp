@@ -1,5 +1,5 @@
-// Entry-name rules and path composition: whatever name is accepted, the composed output path, resolved
-// lexically with both separators, stays at or under the destination. The first input byte picks the
+// Entry-name rules and path composition: an accepted name breaks none of the refusal rules, and the composed
+// output path, resolved lexically with both separators, stays at or under the destination. The first input byte picks the
 // destination, the rest is the entry name.
 #include <cstdint>
 #include <cstdio>
@@ -25,15 +25,24 @@ bool has_drive(const std::string& path) {
   return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && path.size() >= 2 && path[1] == ':';
 }
 
-// The components left after "." and empty steps are dropped and each ".." cancels the one before it; a ".."
-// with nothing before it to cancel is kept, so it shows up as a step out of the start.
-std::vector<std::string> resolve(const std::string& path) {
+// The bytes between separators, empty ones included.
+std::vector<std::string> split(const std::string& path) {
   std::vector<std::string> components;
   std::size_t begin = 0;
   while (begin <= path.size()) {
     std::size_t end = begin;
     while (end < path.size() && !is_separator(path[end])) ++end;
-    const std::string component = path.substr(begin, end - begin);
+    components.push_back(path.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  return components;
+}
+
+// The components left after "." and empty steps are dropped and each ".." cancels the one before it; a ".."
+// with nothing before it to cancel is kept, so it shows up as a step out of the start.
+std::vector<std::string> resolve(const std::string& path) {
+  std::vector<std::string> components;
+  for (const std::string& component : split(path)) {
     if (component == "..") {
       if (components.empty() || components.back() == "..") {
         components.push_back(component);
@@ -43,7 +52,6 @@ std::vector<std::string> resolve(const std::string& path) {
     } else if (!component.empty() && component != ".") {
       components.push_back(component);
     }
-    begin = end + 1;
   }
   return components;
 }
@@ -60,6 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string destination = destinations[data[0] % (sizeof destinations / sizeof destinations[0])];
   const std::string name(reinterpret_cast<const char*>(data) + 1, size - 1);
   if (!accepts(name)) return 0;
+  // The refusal rules themselves, read straight off the name.
+  if ((!name.empty() && is_separator(name[0])) || has_drive(name) || name.find('\0') != std::string::npos) {
+    fail("a rooted name, a drive name or a zero byte accepted", destination, name);
+  }
+  for (const std::string& component : split(name)) {
+    if (component == "..") fail("a \"..\" component accepted", destination, name);
+  }
 
   // The file calls see the path only up to a zero byte.
   std::string path = compose(destination, name);
