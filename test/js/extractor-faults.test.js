@@ -99,7 +99,9 @@ function runVariants(t, archiveName, password, entries, variants) {
       }
     }
   });
-  t.diagnostic(`${jobs.length} archives: ${JSON.stringify(tally(outcomes))}`);
+  const kept = jobs.filter((job) => fs.readFileSync(path.join(job.folder, 'dest', 'top.txt')).equals(existing)).length;
+  t.diagnostic(`${jobs.length} archives: ${JSON.stringify(tally(outcomes))}; the existing top.txt kept in ${kept}, ` +
+    `replaced whole in ${jobs.length - kept}`);
   return outcomes;
 }
 
