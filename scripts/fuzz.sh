@@ -33,7 +33,10 @@ replay() { # target
   local inputs=() file
   for file in "$root/test/fuzz/regressions/$1"/*; do
     [ -f "$file" ] || continue
-    known_failing | grep -qxF "$1/$(basename "$file")" && { echo "fuzz.sh: $1/$(basename "$file") left out: known failing"; continue; }
+    if known_failing | grep -qxF "$1/$(basename "$file")"; then
+      echo "fuzz.sh: $1/$(basename "$file") left out: known failing"
+      continue
+    fi
     inputs+=("$file")
   done
   [ ${#inputs[@]} -gt 0 ] || return 0
@@ -57,7 +60,9 @@ run() { # target
     echo "fuzz.sh: $1: finding in $findings (add it under test/fuzz/regressions/$1/)" >&2
     return 1
   fi
-  echo "fuzz.sh: $1: $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$dir/fuzz-$1.log" | grep -o '[0-9]*$') executions in ${seconds}s"
+  local executions
+  executions=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$dir/fuzz-$1.log" | grep -o '[0-9]*$')
+  echo "fuzz.sh: $1: $executions executions in ${seconds}s"
 }
 
 if [ "$target" = all ]; then

@@ -1,5 +1,5 @@
-// Entry-name rules and path composition: an accepted name breaks none of the refusal rules, and the composed
-// output path, resolved lexically with both separators, stays at or under the destination. The first input byte picks the
+// Entry-name rules and path composition: an accepted name breaks none of the refusal rules, and the
+// composed output path, resolved lexically with both separators, stays at or under the destination. The first input byte picks the
 // destination, the rest is the entry name.
 #include <cstdint>
 #include <cstdio>

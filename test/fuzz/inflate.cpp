@@ -18,7 +18,9 @@ std::string run_stage(std::string body) { return inflate_payload(std::move(body)
 const std::uint8_t* const table = config::payload_scramble_table;
 constexpr std::size_t table_size = config::payload_scramble_table_size;
 
-bool starts_with(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+bool starts_with(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 [[noreturn]] void fail(const std::string& what) {
   std::fprintf(stderr, "%s\n", what.c_str());

@@ -27,7 +27,8 @@ test('resident memory and descriptors stay flat over repeated calls',
       const { rounds, calls, samples } = JSON.parse(fs.readFileSync(reportPath, 'utf8'));
       const [first, ...later] = samples;
       const growth = Math.max(...later.map((s) => s.rss)) - first.rss;
-      t.diagnostic(`${rounds} rounds of ${calls.length} calls: rss ${samples.map((s) => (s.rss / 1048576).toFixed(1)).join(' ')} MiB, ` +
+      const mebibytes = samples.map((s) => (s.rss / 1048576).toFixed(1)).join(' ');
+      t.diagnostic(`${rounds} rounds of ${calls.length} calls: rss ${mebibytes} MiB, ` +
         (first.fds === null ? 'descriptors not counted here' : `descriptors ${samples.map((s) => s.fds).join(' ')}`));
       assert.ok(growth <= RSS_BOUND, `resident memory grew by ${growth} bytes after the warm-up`);
       if (process.platform === 'linux') {

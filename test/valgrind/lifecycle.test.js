@@ -25,7 +25,8 @@ const knownIssues = {
   'function data leak': {
     reason: 'node-addon-api attaches each function\'s data with NAPI_VERSION=4 and never frees it (280 bytes per ' +
       'environment)',
-    matches: (error) => error.kind.startsWith('Leak_') && error.frames.some((f) => f.fn.includes('napi_create_external')) &&
+    matches: (error) => error.kind.startsWith('Leak_') &&
+      error.frames.some((f) => f.fn.includes('napi_create_external')) &&
       error.frames.some((f) => f.fn.includes('define_exports')),
   },
 };
@@ -55,7 +56,8 @@ const cases = [
   ['natural end', `${load} addon.i(() => 'answer'); ${work} setTimeout(() => {}, 10);`, 0],
   ['process.exit()', `${load} addon.i(() => 'answer'); ${work} process.exit();`, 0],
   ['uncaught exception', `${load} addon.i(() => 'answer'); ${work} throw new Error('left uncaught');`, 1],
-  ['never registering with i', `${load} addon.h('x'); addon.pwd('y'); try { addon.d(Buffer.from([0, 0])); } catch {}`, 0],
+  ['never registering with i',
+    `${load} addon.h('x'); addon.pwd('y'); try { addon.d(Buffer.from([0, 0])); } catch {}`, 0],
   ['worker ended early', `${worker("addon.i(() => 'answer');")} worker.on('online', () => worker.terminate());`, 0],
   ['worker ended late', `${worker(`addon.i(() => 'answer'); ${work} require('worker_threads').parentPort.postMessage(1);
     setInterval(() => {}, 1000);`)} worker.on('message', () => worker.terminate());`, 0],
