@@ -15,7 +15,7 @@ debian_packages=(
   libgtest-dev
   wine wine32:i386 wine64
   zip unzip p7zip-full python3
-  valgrind
+  clang libclang-rt-14-dev libssl-dev valgrind
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

@@ -3,15 +3,17 @@
 # Linux module in the system's Node.js, against the 32-bit Windows module in 32-bit Windows Node.js under wine
 # (part "wine") and against the 64-bit Windows module in 64-bit Windows Node.js (part "wine64").
 # The part "sanitize" runs the unit tests and the Linux script tests once more against a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer. The part "fuzz" replays the fuzz regression inputs and runs
+# each libFuzzer target for ADDON_FUZZ_SECONDS (default 15) on its corpus (scripts/fuzz.sh). The part
+# "valgrind" runs the lifecycle children of the Linux module under valgrind.
 # The part "package" packs the package, installs it into a scratch application and uses it from there.
-# Usage: test.sh [unit|linux|wine|wine64|sanitize|package]... (default: all). Fails if any part fails.
+# Usage: test.sh [unit|linux|wine|wine64|sanitize|fuzz|valgrind|package]... (default: all). Fails if any part fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export ADDON_BUILD_ROOT=${ADDON_BUILD_ROOT:-$root/src/native/build}
 export ADDON_CONFIG=$(realpath "${ADDON_CONFIG:-$root/config/development.json}")
 parts=("$@")
-known_parts=(unit linux wine wine64 sanitize package)
+known_parts=(unit linux wine wine64 sanitize fuzz valgrind package)
 [ ${#parts[@]} -gt 0 ] || parts=("${known_parts[@]}")
 for part in "${parts[@]}"; do
   [[ " ${known_parts[*]} " == *" $part "* ]] ||
@@ -57,6 +59,8 @@ for part in "${parts[@]}"; do
     wine64) ADDON_MODULE="$ADDON_BUILD_ROOT/win32-x64/addon.node" ADDON_WINE_ARCH=x64 bash scripts/wine-node.sh --test \
       "${script_tests[@]}" || failed+=("$part") ;;
     sanitize) sanitized || failed+=("$part") ;;
+    fuzz) bash scripts/fuzz.sh all "${ADDON_FUZZ_SECONDS:-15}" || failed+=("$part") ;;
+    valgrind) ADDON_MODULE="$ADDON_BUILD_ROOT/linux-x64/addon.node" node --test test/valgrind/ || failed+=("$part") ;;
     package) node --test test/package/*.test.js || failed+=("$part") ;;
   esac
 done

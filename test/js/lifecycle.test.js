@@ -93,29 +93,6 @@ test('a callback that ends its worker with process.exit ends only that worker', 
   assert.strictEqual(run.stderr, '');
 });
 
-// Under valgrind: the main thread and three workers each load the module, call it and end. Every block
-// that is definitely lost with one of the module's frames on its stack is a leak of the module. The host
-// keeps the record that registration hands it for the whole process, which is not the module's to free.
-const valgrindMissing = spawnSync('valgrind', ['--version']).status !== 0;
-test('environments that load the module leak nothing from its frames', {
-  skip: (process.platform === 'win32' && 'Linux host only') ||
-    (process.env.LD_PRELOAD && 'not beside the sanitizer runtimes') || (valgrindMissing && 'valgrind missing'),
-}, () => {
-  const code = `${load} addon.h('x'); let ended = 0;
-    const next = () => new (require('node:worker_threads').Worker)(${JSON.stringify(load)} + 'addon.h("x");',
-      { eval: true }).once('exit', () => { if (++ended < 3) next(); });
-    next();`;
-  const run = spawnSync('valgrind', ['--leak-check=full', '--show-leak-kinds=definite', '--num-callers=40',
-    process.execPath, '-e', code], { encoding: 'utf8', timeout: 300000 });
-  assert.strictEqual(run.status, 0, run.stderr);
-  const records = run.stderr.split(/^==\d+== (?=\S.* are definitely lost)/m).slice(1)
-    .map((record) => record.split(/^==\d+== $/m)[0]);
-  assert.ok(run.stderr.includes('LEAK SUMMARY') || run.stderr.includes('All heap blocks were freed'), run.stderr);
-  const moduleLeaks = records.filter((record) => /\(in [^)]*addon\.node\)/.test(record))
-    .filter((record) => !/: napi_module_register \(/.test(record));
-  assert.deepStrictEqual(moduleLeaks, []);
-});
-
 test('the Windows module binds Node-API to a host executable of any name',
   { skip: process.platform !== 'win32' && 'Windows host only' }, () => {
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'host-'));

@@ -1,0 +1,30 @@
+// base64_encode against OpenSSL's EVP_EncodeBlock (standard alphabet, "=" padding, no line breaks).
+#include <openssl/evp.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "signing/base64.h"
+
+namespace {
+
+using signing::base64_encode;
+
+std::string encode(const std::uint8_t* data, std::size_t size) { return base64_encode(data, size); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::vector<unsigned char> oracle(4 * ((size + 2) / 3) + 1);
+  const int length = EVP_EncodeBlock(oracle.data(), data, static_cast<int>(size));
+  const std::string expected(reinterpret_cast<const char*>(oracle.data()), static_cast<std::size_t>(length));
+  const std::string got = encode(data, size);
+  if (got != expected) {
+    std::fprintf(stderr, "base64 of %zu bytes: got '%s', OpenSSL '%s'\n", size, got.c_str(), expected.c_str());
+    std::abort();
+  }
+  return 0;
+}
