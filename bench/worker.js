@@ -1,0 +1,30 @@
+'use strict';
+// One process of the benchmark: loads the module, checks that each row's two sides agree, times them and
+// writes the figures to a JSON file. Its standard output takes d's trace lines, so the parent points it at a file.
+// Usage: node worker.js MODULE RESULT_FILE [ROW_NAME_PART]
+const fs = require('fs');
+const assert = require('assert');
+const { compare } = require('./harness');
+
+const [modulePath, resultFile, only] = process.argv.slice(2);
+const addon = require(modulePath);
+addon.i(() => 'known to the application');
+
+const groups = ['./rows/signing', './rows/payload'];
+const rows = groups.flatMap((group) => require(group).rows(addon)).filter((row) => !only || row.name.includes(only));
+
+function checkAgreement(row) {
+  for (let tries = row.checkTries || 1; ; tries--) {
+    const mine = row.module();
+    const theirs = row.peer();
+    if (mine === theirs) return;
+    if (tries <= 1) assert.fail(`${row.name}: the module and ${row.peerName} disagree`);
+  }
+}
+
+const results = [];
+for (const row of rows) {
+  checkAgreement(row);
+  results.push({ name: row.name, peerName: row.peerName, ...compare(row) });
+}
+fs.writeFileSync(resultFile, JSON.stringify(results));
