@@ -19,7 +19,7 @@ namespace {
 std::string make_time_token() {
   const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr)) + config::time_offset;
   const std::string decimal = std::to_string(now);
-  return config::time_prefix + base64_encode(decimal.data(), decimal.size());
+  return base64_encode_after(config::time_prefix, decimal.data(), decimal.size());
 }
 
 }  // namespace
@@ -36,7 +36,7 @@ std::string build_request_token(const RequestFields& fields) {
   request["urlsign"] = url_sign(fields.url_text);
 
   const std::string text = write_styled_json(request);
-  return std::string(config::token_prefix_text()) + base64_encode(text.data(), text.size());
+  return base64_encode_after(config::token_prefix_text(), text.data(), text.size());
 }
 
 }  // namespace signing
