@@ -47,8 +47,22 @@ ByteView read_byte_buffer(const Napi::Value& value) {
   return {static_cast<const std::uint8_t*>(data), length};
 }
 
+namespace {
+
+bool is_ascii(std::string_view text) {
+  unsigned char high_bits = 0;
+  for (const char c : text) high_bits |= static_cast<unsigned char>(c);
+  return high_bits < 0x80;
+}
+
+}  // namespace
+
 Napi::String make_string(Napi::Env env, std::string_view utf8) {
-  return Napi::String::New(env, utf8.data(), utf8.size());
+  // ASCII reads the same as UTF-8 and as Latin-1; the host copies a Latin-1 text without decoding it.
+  if (!is_ascii(utf8)) return Napi::String::New(env, utf8.data(), utf8.size());
+  napi_value result = nullptr;
+  if (napi_create_string_latin1(env, utf8.data(), utf8.size(), &result) != napi_ok) throw_host_failure(env);
+  return Napi::String(env, result);
 }
 
 }  // namespace binding
