@@ -8,15 +8,18 @@ const now = () => process.hrtime.bigint();
 
 let sink; // keeps the results alive, so that no call can be dropped as unused
 
-function batchNanoseconds(fn, calls) {
+// `after`, when given, runs once the batch is timed: clearing what the calls left, such as extracted files.
+function batchNanoseconds(fn, calls, after) {
   const start = now();
   for (let i = 0; i < calls; i++) sink = fn();
-  return Number(now() - start) / calls;
+  const elapsed = Number(now() - start) / calls;
+  if (after) after();
+  return elapsed;
 }
 
 // Enough calls per batch that one batch of the slower side lasts about `batchMs`.
 function callsPerBatch(row, batchMs) {
-  const single = Math.max(batchNanoseconds(row.module, 1), batchNanoseconds(row.peer, 1));
+  const single = Math.max(batchNanoseconds(row.module, 1, row.after), batchNanoseconds(row.peer, 1, row.after));
   return Math.max(1, Math.round((batchMs * 1e6) / Math.max(single, 1)));
 }
 
@@ -32,8 +35,8 @@ function compare(row) {
   const batchMs = row.batchMs || 25;
   const calls = callsPerBatch(row, batchMs);
   for (let i = 0; i < (row.warmup ?? 2); i++) {
-    batchNanoseconds(row.module, calls);
-    batchNanoseconds(row.peer, calls);
+    batchNanoseconds(row.module, calls, row.after);
+    batchNanoseconds(row.peer, calls, row.after);
   }
   const moduleTimes = [];
   const peerTimes = [];
@@ -42,11 +45,11 @@ function compare(row) {
     let moduleTime;
     let peerTime;
     if (round % 2 === 0) {
-      moduleTime = batchNanoseconds(row.module, calls);
-      peerTime = batchNanoseconds(row.peer, calls);
+      moduleTime = batchNanoseconds(row.module, calls, row.after);
+      peerTime = batchNanoseconds(row.peer, calls, row.after);
     } else {
-      peerTime = batchNanoseconds(row.peer, calls);
-      moduleTime = batchNanoseconds(row.module, calls);
+      peerTime = batchNanoseconds(row.peer, calls, row.after);
+      moduleTime = batchNanoseconds(row.module, calls, row.after);
     }
     moduleTimes.push(moduleTime);
     peerTimes.push(peerTime);

@@ -6,7 +6,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { spawnSync } = require('child_process');
-const { memoryCases } = require('./rows/payload');
+const memoryCases = { ...require('./rows/payload').memoryCases, ...require('./rows/archive').memoryCases };
 
 const root = path.resolve(__dirname, '..');
 const hostBuild = process.platform === 'win32' ? 'win32-ia32' : 'linux-x64';
@@ -46,7 +46,7 @@ function memoryRows() {
     // Made by a child: on Linux a child starts with its parent's peak as its own, so the parent stays small.
     const inputFile = path.join(scratch, 'input.bin');
     runChild('memory.js', [options.module, name, 'prepare', inputFile]);
-    const row = { name };
+    const row = { name, peerName: memoryCases[name].peerName };
     for (const side of ['module', 'peer']) {
       const resultFile = path.join(scratch, `memory-${side}.json`);
       runChild('memory.js', [options.module, name, side, inputFile, resultFile]);
@@ -74,9 +74,13 @@ try {
       `| ${row.ratio.median.toFixed(2)} (${spread(row.ratio, (r) => r.toFixed(2))}) |`);
   }
   for (const row of memory) {
-    console.log(`| ${row.name}, peak memory above the input / output size | | ${row.module.toFixed(2)} | ` +
-      `${row.peer.toFixed(2)} | |`);
+    console.log(`| ${row.name}: growth of the peak resident size during the call / output size | ${row.peerName} ` +
+      `| ${row.module.toFixed(2)} | ${row.peer.toFixed(2)} | |`);
   }
+  // How the module's extraction time grows with the number of entries.
+  const moduleMedian = (name) => timed.find((row) => row.name === name)?.module.median;
+  const [many, few] = [moduleMedian('u, 16000 small entries'), moduleMedian('u, 1000 small entries')];
+  if (many && few) console.log(`u time, 16000 / 1000 small entries: ${(many / few).toFixed(1)}`);
   fs.mkdirSync(path.dirname(options.json), { recursive: true });
   fs.writeFileSync(options.json, JSON.stringify({ machine, module: options.module, timed, memory }, null, 2));
   console.log(`(written to ${options.json})`);

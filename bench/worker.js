@@ -10,14 +10,16 @@ const [modulePath, resultFile, only] = process.argv.slice(2);
 const addon = require(modulePath);
 addon.i(() => 'known to the application');
 
-const groups = ['./rows/signing', './rows/payload'];
+const groups = ['./rows/signing', './rows/payload', './rows/archive'];
 const rows = groups.flatMap((group) => require(group).rows(addon)).filter((row) => !only || row.name.includes(only));
 
 function checkAgreement(row) {
   for (let tries = row.checkTries || 1; ; tries--) {
     const mine = row.module();
     const theirs = row.peer();
-    if (mine === theirs) return;
+    const agree = row.agree ? row.agree(mine, theirs) : mine === theirs;
+    if (row.after) row.after();
+    if (agree) return;
     if (tries <= 1) assert.fail(`${row.name}: the module and ${row.peerName} disagree`);
   }
 }

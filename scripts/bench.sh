@@ -11,6 +11,9 @@ case "${1:-}" in linux|win32) target=$1; shift ;; esac
 cd "$root"
 bash scripts/setup.sh >/dev/null
 bash scripts/build.sh "$target" >/dev/null
+# The archives of the u rows, made with the Linux tools, which the Windows host cannot start.
+export ADDON_BENCH_ARCHIVES=${ADDON_BENCH_ARCHIVES:-$ADDON_BUILD_ROOT/bench-archives}
+node bench/make-archives.js "$ADDON_BENCH_ARCHIVES"
 case "$target" in
   linux) node bench/run.js --module "$ADDON_BUILD_ROOT/linux-x64/addon.node" "$@" ;;
   win32) bash scripts/wine-node.sh bench/run.js --module "$ADDON_BUILD_ROOT/win32-ia32/addon.node" "$@" ;;

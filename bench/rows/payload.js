@@ -1,5 +1,6 @@
 'use strict';
 // d against a script that descrambles the body, inflates it with zlib.inflateRawSync and decodes the text.
+const fs = require('fs');
 const zlib = require('zlib');
 const config = require('../config');
 const { encodePayload, HEAD_SIZE, SCRAMBLE_TABLE_SIZE } = require('../../lib/payload-encoder');
@@ -34,7 +35,9 @@ function rows(addon) {
 const memoryCases = {
   'd, 64 MiB output': {
     outputBytes: 64 * MiB,
-    prepare: () => payloadOf(64 * MiB),
+    peerName: 'descramble + inflateRawSync + toString',
+    prepare: (inputFile) => fs.writeFileSync(inputFile, payloadOf(64 * MiB)),
+    load: (inputFile) => fs.readFileSync(inputFile),
     module: (addon, payload) => addon.d(payload),
     peer: (addon, payload) => scriptDecode(payload),
   },
