@@ -34,9 +34,11 @@ function runChild(script, args) {
 }
 
 function timedRows() {
-  const resultFile = path.join(scratch, 'rows.json');
-  runChild('worker.js', [options.module, resultFile, options.only]);
-  return JSON.parse(fs.readFileSync(resultFile, 'utf8'));
+  return ['signing', 'payload', 'archive'].flatMap((group) => {
+    const resultFile = path.join(scratch, `rows-${group}.json`);
+    runChild('worker.js', [options.module, group, resultFile, options.only]);
+    return JSON.parse(fs.readFileSync(resultFile, 'utf8'));
+  });
 }
 
 function memoryRows() {

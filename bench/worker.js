@@ -1,17 +1,17 @@
 'use strict';
-// One process of the benchmark: loads the module, checks that each row's two sides agree, times them and
-// writes the figures to a JSON file. Its standard output takes d's trace lines, so the parent points it at a file.
-// Usage: node worker.js MODULE RESULT_FILE [ROW_NAME_PART]
+// One process of the benchmark for one group of rows, so that the inputs of one group do not crowd the
+// address space of the next (the Windows host is a 32-bit process): loads the module, checks that each row's
+// two sides agree, times them and writes the figures to a JSON file. Its standard output takes d's trace
+// lines, so the parent points it at a file. Usage: node worker.js MODULE GROUP RESULT_FILE [ROW_NAME_PART]
 const fs = require('fs');
 const assert = require('assert');
 const { compare } = require('./harness');
 
-const [modulePath, resultFile, only] = process.argv.slice(2);
+const [modulePath, group, resultFile, only] = process.argv.slice(2);
 const addon = require(modulePath);
 addon.i(() => 'known to the application');
 
-const groups = ['./rows/signing', './rows/payload', './rows/archive'];
-const rows = groups.flatMap((group) => require(group).rows(addon)).filter((row) => !only || row.name.includes(only));
+const rows = require(`./rows/${group}`).rows(addon).filter((row) => !only || row.name.includes(only));
 
 function checkAgreement(row) {
   for (let tries = row.checkTries || 1; ; tries--) {

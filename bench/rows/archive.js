@@ -41,7 +41,16 @@ function treeDigest(dir) {
   return lines.sort().join('\n');
 }
 
-// The content of an archive in memory, folders first, each file with its time.
+// The content of an archive in memory, folders first, each file with its time. Only one is held at a time.
+let loaded = { name: null };
+function contentOf(name) {
+  if (loaded.name !== name) {
+    loaded = { name: null };
+    loaded = { name, ...loadContent(name) };
+  }
+  return loaded;
+}
+
 function loadContent(name) {
   const dir = contentDir(archives, name);
   const folders = [];
@@ -87,8 +96,7 @@ function peers(name) {
         return dest;
       }]);
   }
-  const content = loadContent(name);
-  list.push(['file-system floor', () => writeFloor(content)]);
+  list.push(['file-system floor', () => writeFloor(contentOf(name))]);
   return list;
 }
 
