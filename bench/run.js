@@ -1,7 +1,7 @@
 'use strict';
 // The benchmark: each function of the module against its peers, in this host. Prints a table of medians,
 // spread and ratios (peer time / module time: above 1, the module is faster) and writes it as JSON.
-// Usage: node bench/run.js [--module PATH] [--json FILE] [--only ROW_NAME_PART]
+// Usage: node bench/run.js [--module PATH] [--json FILE] [--only ROW_NAME_PART[|ROW_NAME_PART...]]
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -44,7 +44,7 @@ function timedRows() {
 function memoryRows() {
   const rows = [];
   for (const name of Object.keys(memoryCases)) {
-    if (options.only && !name.includes(options.only)) continue;
+    if (options.only && !options.only.split('|').some((part) => name.includes(part))) continue;
     // Made by a child: on Linux a child starts with its parent's peak as its own, so the parent stays small.
     const inputFile = path.join(scratch, 'input.bin');
     runChild('memory.js', [options.module, name, 'prepare', inputFile]);
