@@ -12,7 +12,7 @@ NODE_WIN_VERSION=22.23.2
 debian_packages=(
   cmake g++ make dpkg-dev
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  libgtest-dev
+  libgtest-dev libbenchmark-dev
   wine wine32:i386 wine64
   zip unzip p7zip-full python3
   clang libclang-rt-14-dev libssl-dev valgrind

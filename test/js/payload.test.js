@@ -72,6 +72,23 @@ test('d decodes payloads to the text they were made from', () => {
   }
 });
 
+// Texts that are ASCII but for one byte, at either end, and bytes that are not UTF-8 at all: the result is
+// the host's UTF-8 decoding of the bytes (Buffer's decoding as the oracle), whichever way it is made.
+test('d returns what the host decodes from the bytes, ASCII or not, valid UTF-8 or not', () => {
+  const cases = [
+    ['DEL, the last ASCII byte', Buffer.from('abc\x7f', 'latin1')],
+    ['one two-byte character at the end', Buffer.concat([Buffer.from('x'.repeat(4096)), Buffer.from('é')])],
+    ['one two-byte character at the start', Buffer.concat([Buffer.from('é'), Buffer.from('y'.repeat(4096))])],
+    ['a lone continuation byte', Buffer.from([0x61, 0x80, 0x62])],
+    ['a cut two-byte sequence at the end', Buffer.from([0x61, 0x62, 0xc3])],
+    ['bytes 0xfe and 0xff', Buffer.from([0xfe, 0xff, 0x41])],
+  ];
+  for (const [name, bytes] of cases) {
+    const decoded = addon.d(payloadOf(zlib.deflateRawSync(bytes)));
+    assert.strictEqual(decoded, bytes.toString('utf8'), name);
+  }
+});
+
 test('d ignores the head and any bytes after the deflate data', () => {
   const text = variedText(5000);
   const body = zlib.deflateRawSync(Buffer.from(text));

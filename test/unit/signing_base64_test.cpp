@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "signing/base64.h"
 
 namespace {
 
 using signing::base64_encode;
+using signing::base64_encode_after;
 
 std::string encode(const std::string& bytes) { return base64_encode(bytes.data(), bytes.size()); }
 
@@ -39,6 +41,42 @@ TEST(SigningBase64, LengthIsFourPerStartedGroupWithoutLineBreaks) {
   const std::string digest_text = encode(std::string(20, '\x01'));
   EXPECT_EQ(digest_text.size(), 28u);
   EXPECT_EQ(digest_text.find('='), 27u);
+}
+
+// RFC 4648's definition taken literally, one 6-bit group at a time: the oracle for the table-driven encoder.
+std::string encoded_bit_by_bit(const std::string& bytes) {
+  static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  const std::size_t bits = 8 * bytes.size();
+  for (std::size_t bit = 0; bit < bits; bit += 6) {
+    unsigned value = 0;
+    for (std::size_t k = bit; k < bit + 6; ++k) {
+      const unsigned set = k < bits ? (static_cast<unsigned char>(bytes[k / 8]) >> (7 - k % 8)) & 1 : 0;
+      value = (value << 1) | set;
+    }
+    text += alphabet[value];
+  }
+  while (text.size() % 4 != 0) text += '=';
+  return text;
+}
+
+// Every length around the six-byte steps and their tails, with every byte value somewhere.
+TEST(SigningBase64, EveryLengthUpTo70AgreesWithTheBitByBitEncoding) {
+  for (std::size_t length = 0; length <= 70; ++length) {
+    std::string bytes;
+    for (std::size_t i = 0; i < length; ++i) bytes += static_cast<char>((i * 151 + length * 7) & 255);
+    EXPECT_EQ(encode(bytes), encoded_bit_by_bit(bytes)) << "length " << length;
+  }
+  std::string all_values;
+  for (int value = 0; value < 256; ++value) all_values += static_cast<char>(value);
+  EXPECT_EQ(encode(all_values), encoded_bit_by_bit(all_values));
+}
+
+TEST(SigningBase64, EncodingAfterAPrefixIsThePrefixThenTheEncoding) {
+  EXPECT_EQ(base64_encode_after("DVS", "foobar", 6), "DVSZm9vYmFy");
+  EXPECT_EQ(base64_encode_after("DVS", nullptr, 0), "DVS");
+  EXPECT_EQ(base64_encode_after("", "fo", 2), "Zm8=");
+  EXPECT_EQ(base64_encode_after(std::string_view("a\0b", 3), "f", 1), std::string("a\0bZg==", 7));
 }
 
 }  // namespace

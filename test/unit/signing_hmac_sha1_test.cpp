@@ -10,12 +10,16 @@ namespace {
 
 using signing::HmacSha1;
 
-std::string hmac_hex(const std::string& key, const std::string& text) {
-  HmacSha1 hmac;
-  std::uint8_t digest[HmacSha1::digest_size];
-  hmac.compute(text.data(), text.size(), key.data(), key.size(), digest);
-  return to_hex(digest, sizeof digest);
-}
+// Every test runs on both compressions: the one this processor would use, and the plain C++ one.
+class SigningHmacSha1 : public testing::TestWithParam<HmacSha1::Compression> {
+ protected:
+  std::string hmac_hex(const std::string& key, const std::string& text) {
+    HmacSha1 hmac(GetParam());
+    std::uint8_t digest[HmacSha1::digest_size];
+    hmac.compute(text.data(), text.size(), key.data(), key.size(), digest);
+    return to_hex(digest, sizeof digest);
+  }
+};
 
 std::string counting_bytes(std::size_t length, std::uint8_t first) {
   std::string bytes;
@@ -23,7 +27,7 @@ std::string counting_bytes(std::size_t length, std::uint8_t first) {
   return bytes;
 }
 
-TEST(SigningHmacSha1, Rfc2202TestCases) {
+TEST_P(SigningHmacSha1, Rfc2202TestCases) {
   struct Case {
     const char* name;
     std::string key;
@@ -45,7 +49,7 @@ TEST(SigningHmacSha1, Rfc2202TestCases) {
 }
 
 // Digests from Python's hmac module: 64 bytes is the last key length used as it is.
-TEST(SigningHmacSha1, KeyOf64BytesIsUsedAndOf65BytesIsHashed) {
+TEST_P(SigningHmacSha1, KeyOf64BytesIsUsedAndOf65BytesIsHashed) {
   struct Case {
     std::size_t key_length;
     const char* digest;
@@ -57,17 +61,23 @@ TEST(SigningHmacSha1, KeyOf64BytesIsUsedAndOf65BytesIsHashed) {
   }
 }
 
-TEST(SigningHmacSha1, EmptyKeyEmptyTextAndLongText) {
+TEST_P(SigningHmacSha1, EmptyKeyEmptyTextAndLongText) {
   EXPECT_EQ(hmac_hex("", ""), "fbdb1d1b18aa6c08324b7d64b71fb76370690e1d");
   EXPECT_EQ(hmac_hex("Jefe", std::string(100000, 'x')), "1ddb85a871e140ebffa0dc2581dd19975e518dc2");
 }
 
-TEST(SigningHmacSha1, NullDigestOutWritesNothingAndLeavesTheEngineUsable) {
-  HmacSha1 hmac;
+TEST_P(SigningHmacSha1, NullDigestOutWritesNothingAndLeavesTheEngineUsable) {
+  HmacSha1 hmac(GetParam());
   hmac.compute("Hi There", 8, "Jefe", 4, nullptr);
   std::uint8_t digest[HmacSha1::digest_size] = {};
   hmac.compute("what do ya want for nothing?", 28, "Jefe", 4, digest);
   EXPECT_EQ(to_hex(digest, sizeof digest), "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79");
 }
+
+INSTANTIATE_TEST_SUITE_P(Compressions, SigningHmacSha1,
+                         testing::Values(HmacSha1::Compression::fastest, HmacSha1::Compression::portable),
+                         [](const testing::TestParamInfo<HmacSha1::Compression>& info) {
+                           return info.param == HmacSha1::Compression::portable ? "portable" : "fastest";
+                         });
 
 }  // namespace

@@ -10,14 +10,17 @@ namespace {
 
 using signing::Sha1;
 
+// Every test runs on both compressions: the one this processor would use, and the plain C++ one.
+class SigningSha1 : public testing::TestWithParam<Sha1::Compression> {};
+
 std::string digest_of(Sha1& sha1) {
   std::uint8_t digest[Sha1::digest_size];
   sha1.copy_digest(digest);
   return to_hex(digest, sizeof digest);
 }
 
-std::string sha1_hex(const std::string& message, std::size_t piece) {
-  Sha1 sha1;
+std::string sha1_hex(Sha1::Compression compression, const std::string& message, std::size_t piece) {
+  Sha1 sha1(compression);
   for (std::size_t i = 0; i < message.size(); i += piece) {
     sha1.feed(message.data() + i, std::min(piece, message.size() - i));
   }
@@ -25,7 +28,7 @@ std::string sha1_hex(const std::string& message, std::size_t piece) {
   return digest_of(sha1);
 }
 
-TEST(SigningSha1, Fips180ExampleMessagesWhateverTheSplit) {
+TEST_P(SigningSha1, Fips180ExampleMessagesWhateverTheSplit) {
   struct Case {
     std::string message;
     const char* digest;
@@ -38,13 +41,13 @@ TEST(SigningSha1, Fips180ExampleMessagesWhateverTheSplit) {
   for (const Case& c : cases) {
     for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{63}, std::size_t{64},
                                     std::size_t{65}, std::size_t{1000}, c.message.size() + 1}) {
-      EXPECT_EQ(sha1_hex(c.message, piece), c.digest) << c.message.size() << " bytes in pieces of " << piece;
+      EXPECT_EQ(sha1_hex(GetParam(), c.message, piece), c.digest) << c.message.size() << " bytes in pieces of " << piece;
     }
   }
 }
 
 // Lengths around the point where the count no longer fits after the 0x80 marker (digests from sha1sum).
-TEST(SigningSha1, PaddingAtTheBlockBoundaries) {
+TEST_P(SigningSha1, PaddingAtTheBlockBoundaries) {
   struct Case {
     std::size_t length;
     const char* digest;
@@ -57,12 +60,12 @@ TEST(SigningSha1, PaddingAtTheBlockBoundaries) {
                        Case{119, "ee971065aaa017e0632a8ca6c77bb3bf8b1dfc56"},
                        Case{120, "f34c1488385346a55709ba056ddd08280dd4c6d6"},
                        Case{127, "89d95fa32ed44a7c610b7ee38517ddf57e0bb975"}}) {
-    EXPECT_EQ(sha1_hex(std::string(c.length, 'a'), 7), c.digest) << c.length << " bytes";
+    EXPECT_EQ(sha1_hex(GetParam(), std::string(c.length, 'a'), 7), c.digest) << c.length << " bytes";
   }
 }
 
-TEST(SigningSha1, StartAfterFinishHashesAfresh) {
-  Sha1 sha1;
+TEST_P(SigningSha1, StartAfterFinishHashesAfresh) {
+  Sha1 sha1(GetParam());
   sha1.feed("abc", 3);
   sha1.finish();
   sha1.start();
@@ -72,11 +75,17 @@ TEST(SigningSha1, StartAfterFinishHashesAfresh) {
   EXPECT_EQ(digest_of(sha1), "a9993e364706816aba3e25717850c26c9cd0d89d");
 }
 
-TEST(SigningSha1, NullDestinationIsLeftAlone) {
-  Sha1 sha1;
+TEST_P(SigningSha1, NullDestinationIsLeftAlone) {
+  Sha1 sha1(GetParam());
   sha1.finish();
   sha1.copy_digest(nullptr);
   EXPECT_EQ(digest_of(sha1), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
 }
+
+INSTANTIATE_TEST_SUITE_P(Compressions, SigningSha1,
+                         testing::Values(Sha1::Compression::fastest, Sha1::Compression::portable),
+                         [](const testing::TestParamInfo<Sha1::Compression>& info) {
+                           return info.param == Sha1::Compression::portable ? "portable" : "fastest";
+                         });
 
 }  // namespace

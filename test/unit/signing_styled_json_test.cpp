@@ -65,6 +65,21 @@ TEST(SigningStyledJson, IntegersAndBooleans) {
   }
 }
 
+// Byte order: a name before every longer name it begins, bytes from 128 up after ASCII.
+TEST(SigningStyledJson, MembersInAscendingByteOrderOfTheirNames) {
+  Json::Value object(Json::objectValue);
+  for (const char* name : {"b", "\xc3\xa9", "a\x7f", "ab", "a", "Z"}) object[name] = true;
+  EXPECT_EQ(write_styled_json(object),
+            "{\n"
+            "   \"Z\" : true,\n"
+            "   \"a\" : true,\n"
+            "   \"ab\" : true,\n"
+            "   \"a\x7f\" : true,\n"
+            "   \"b\" : true,\n"
+            "   \"\xc3\xa9\" : true\n"
+            "}\n");
+}
+
 TEST(SigningStyledJson, TheRequestObjectIsTenLinesInKeyOrder) {
   Json::Value request(Json::objectValue);
   // Set in the order the request token sets them; the text orders them by key.

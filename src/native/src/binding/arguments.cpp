@@ -13,6 +13,12 @@ namespace {
 constexpr std::size_t longest_host_string =
     sizeof(void*) == 4 ? (std::size_t{1} << 28) - 16 : (std::size_t{1} << 29) - 24;
 
+bool is_ascii(std::string_view text) {
+  unsigned char high_bits = 0;
+  for (const char c : text) high_bits |= static_cast<unsigned char>(c);
+  return high_bits < 0x80;
+}
+
 // The UTF-16 length of the host's string made from these bytes: a four-byte sequence gives two units, and
 // each ill-formed part (the longest start of a well-formed sequence, at least one byte) one U+FFFD.
 std::size_t utf16_length(std::string_view utf8) {
@@ -103,7 +109,11 @@ Napi::String make_string(Napi::Env env, std::string_view utf8) {
                               std::to_string(longest_host_string) + " characters");
     }
   }
-  return Napi::String::New(env, utf8.data(), utf8.size());
+  // ASCII reads the same as UTF-8 and as Latin-1; the host copies a Latin-1 text without decoding it.
+  if (!is_ascii(utf8)) return Napi::String::New(env, utf8.data(), utf8.size());
+  napi_value result = nullptr;
+  if (napi_create_string_latin1(env, utf8.data(), utf8.size(), &result) != napi_ok) throw_host_failure(env);
+  return Napi::String(env, result);
 }
 
 }  // namespace binding

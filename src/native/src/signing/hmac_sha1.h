@@ -11,6 +11,9 @@ namespace signing {
 class HmacSha1 : private Sha1 {
  public:
   static constexpr std::size_t digest_size = Sha1::digest_size;
+  using Sha1::Compression;
+
+  explicit HmacSha1(Compression compression = Compression::fastest) : Sha1(compression) {}
 
   // Writes the 20-byte digest of `text` under `key` to `digest_out`, or nothing when it is null.
   // The text is hashed straight from the caller's bytes, so its length has no limit of its own.

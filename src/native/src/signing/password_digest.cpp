@@ -6,7 +6,7 @@
 namespace signing {
 
 std::string password_digest(std::string_view password) {
-  return config::password_salt + base64_encode(password.data(), password.size());
+  return base64_encode_after(config::password_salt, password.data(), password.size());
 }
 
 }  // namespace signing

@@ -19,24 +19,25 @@ namespace {
 std::string make_time_token() {
   const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr)) + config::time_offset;
   const std::string decimal = std::to_string(now);
-  return config::time_prefix + base64_encode(decimal.data(), decimal.size());
+  return base64_encode_after(config::time_prefix, decimal.data(), decimal.size());
 }
 
 }  // namespace
 
 std::string build_request_token(const RequestFields& fields) {
+  // Static names: jsoncpp then keeps the names in place instead of copying each one.
   Json::Value request(Json::objectValue);
-  request["token"] = fields.token;
-  request["userid"] = fields.userid;
-  request["v_zelk"] = fields.v_zelk;
-  request["fl"] = Json::Int64{fields.fl};
-  request["lc"] = Json::Int64{fields.lc};
-  request["campaign"] = fields.campaign;
-  request["t"] = make_time_token();
-  request["urlsign"] = url_sign(fields.url_text);
+  request[Json::StaticString("token")] = fields.token;
+  request[Json::StaticString("userid")] = fields.userid;
+  request[Json::StaticString("v_zelk")] = fields.v_zelk;
+  request[Json::StaticString("fl")] = Json::Int64{fields.fl};
+  request[Json::StaticString("lc")] = Json::Int64{fields.lc};
+  request[Json::StaticString("campaign")] = fields.campaign;
+  request[Json::StaticString("t")] = make_time_token();
+  request[Json::StaticString("urlsign")] = url_sign(fields.url_text);
 
   const std::string text = write_styled_json(request);
-  return std::string(config::token_prefix_text()) + base64_encode(text.data(), text.size());
+  return base64_encode_after(config::token_prefix_text(), text.data(), text.size());
 }
 
 }  // namespace signing

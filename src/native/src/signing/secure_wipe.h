@@ -2,14 +2,15 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
+#include <cstring>
 
 namespace signing {
 
-// Stores through volatile, so that the compiler cannot drop the wipe as a dead store.
+// The empty assembly statement claims to read the memory, so the compiler cannot drop the zeroing as a dead
+// store, while memset still zeroes a word at a time rather than a byte.
 inline void secure_wipe(void* data, std::size_t length) {
-  volatile auto* bytes = static_cast<volatile std::uint8_t*>(data);
-  for (std::size_t i = 0; i < length; ++i) bytes[i] = 0;
+  std::memset(data, 0, length);
+  __asm__ __volatile__("" : : "r"(data) : "memory");
 }
 
 }  // namespace signing

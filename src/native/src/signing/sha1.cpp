@@ -6,13 +6,11 @@
 
 namespace signing {
 
-namespace {
-
-std::uint32_t rotate_left(std::uint32_t word, int bits) { return (word << bits) | (word >> (32 - bits)); }
-
-}  // namespace
-
-Sha1::Sha1() { start(); }
+Sha1::Sha1(Compression compression)
+    : compress_blocks_(compression == Compression::portable ? sha1_compression::portable
+                                                            : sha1_compression::fastest()) {
+  start();
+}
 
 Sha1::~Sha1() {
   // Nothing of the last message, its state or its digest outlives the engine.
@@ -47,9 +45,13 @@ void Sha1::feed(const void* data, std::size_t length) {
   if (used + length >= block_size) {
     i = block_size - used;
     std::memcpy(buffer_ + used, bytes, i);
-    compress(buffer_);
+    compress_blocks_(state_, work_, buffer_, 1);
     // Whole blocks go straight from the caller's data; only the tail passes through the buffer.
-    for (; length - i >= block_size; i += block_size) compress(bytes + i);
+    const std::size_t whole_blocks = (length - i) / block_size;
+    if (whole_blocks > 0) {
+      compress_blocks_(state_, work_, bytes + i, whole_blocks);
+      i += whole_blocks * block_size;
+    }
     used = 0;
   }
   if (length > i) std::memcpy(buffer_ + used, bytes + i, length - i);
@@ -62,10 +64,10 @@ void Sha1::finish() {
     count_bytes[4 + i] = static_cast<std::uint8_t>(count_low_ >> (24 - 8 * i));
   }
 
-  const std::uint8_t marker = 0x80;
-  const std::uint8_t zero = 0;
-  feed(&marker, 1);
-  while ((count_low_ & 511) != 448) feed(&zero, 1);
+  // The 0x80 marker, then zero bytes until 8 bytes short of a block end, then the count.
+  static constexpr std::uint8_t padding[block_size] = {0x80};
+  const std::size_t used = (count_low_ >> 3) & (block_size - 1);
+  feed(padding, used < block_size - 8 ? block_size - 8 - used : 2 * block_size - 8 - used);
   feed(count_bytes, sizeof count_bytes);
 
   for (int i = 0; i < 5; ++i) {
@@ -78,51 +80,11 @@ void Sha1::finish() {
   count_high_ = 0;
   secure_wipe(count_bytes, sizeof count_bytes);
   // One more round over the zeroed block leaves a state that is neither the digest nor the initial value.
-  compress(buffer_);
+  compress_blocks_(state_, work_, buffer_, 1);
 }
 
 void Sha1::copy_digest(std::uint8_t* destination) const {
   if (destination != nullptr) std::memcpy(destination, digest_, digest_size);
-}
-
-void Sha1::compress(const std::uint8_t* block) {
-  for (int t = 0; t < 16; ++t) {
-    const std::uint8_t* p = block + 4 * t;
-    work_[t] = (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-  }
-
-  std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3], e = state_[4];
-  for (int t = 0; t < 80; ++t) {
-    std::uint32_t& w = work_[t & 15];
-    if (t >= 16) {
-      w = rotate_left(work_[(t + 13) & 15] ^ work_[(t + 8) & 15] ^ work_[(t + 2) & 15] ^ w, 1);
-    }
-    std::uint32_t f, k;
-    if (t < 20) {
-      f = (b & c) | (~b & d);
-      k = 0x5A827999u;
-    } else if (t < 40) {
-      f = b ^ c ^ d;
-      k = 0x6ED9EBA1u;
-    } else if (t < 60) {
-      f = (b & c) | (b & d) | (c & d);
-      k = 0x8F1BBCDCu;
-    } else {
-      f = b ^ c ^ d;
-      k = 0xCA62C1D6u;
-    }
-    const std::uint32_t temp = rotate_left(a, 5) + f + e + k + w;
-    e = d;
-    d = c;
-    c = rotate_left(b, 30);
-    b = a;
-    a = temp;
-  }
-  state_[0] += a;
-  state_[1] += b;
-  state_[2] += c;
-  state_[3] += d;
-  state_[4] += e;
 }
 
 }  // namespace signing

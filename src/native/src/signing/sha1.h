@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "signing/sha1_compression.h"
+
 namespace signing {
 
 class Sha1 {
@@ -11,7 +13,10 @@ class Sha1 {
   static constexpr std::size_t digest_size = 20;
   static constexpr std::size_t block_size = 64;
 
-  Sha1();
+  // Which compression runs: the fastest this processor has, or the plain C++ one (the tests compare them).
+  enum class Compression { fastest, portable };
+
+  explicit Sha1(Compression compression = Compression::fastest);
   // Wipes every field, so no chaining state, block or digest of the last hash is left behind.
   ~Sha1();
   Sha1(const Sha1&) = delete;
@@ -25,8 +30,7 @@ class Sha1 {
   void copy_digest(std::uint8_t* destination) const;
 
  private:
-  void compress(const std::uint8_t* block);
-
+  sha1_compression::Function compress_blocks_;
   std::uint32_t state_[5];
   std::uint32_t count_low_;   // message length in bits, modulo 2^64
   std::uint32_t count_high_;

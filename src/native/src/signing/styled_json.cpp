@@ -1,8 +1,7 @@
 #include "signing/styled_json.h"
 
-#include <algorithm>
 #include <stdexcept>
-#include <vector>
+#include <string_view>
 
 namespace signing {
 
@@ -35,7 +34,7 @@ void append_quoted(std::string& out, const char* begin, const char* end) {
   out += '"';
 }
 
-void append_value(std::string& out, const std::string& key, const Json::Value& value) {
+void append_value(std::string& out, std::string_view key, const Json::Value& value) {
   switch (value.type()) {
     case Json::stringValue: {
       const char* begin = nullptr;
@@ -47,7 +46,7 @@ void append_value(std::string& out, const std::string& key, const Json::Value& v
     case Json::intValue: out += std::to_string(value.asInt64()); break;
     case Json::booleanValue: out += value.asBool() ? "true" : "false"; break;
     default:
-      throw std::invalid_argument("styled JSON: member \"" + key + "\" is not a string, integer or boolean");
+      throw std::invalid_argument("styled JSON: member \"" + std::string(key) + "\" is not a string, integer or boolean");
   }
 }
 
@@ -56,17 +55,33 @@ void append_value(std::string& out, const std::string& key, const Json::Value& v
 std::string write_styled_json(const Json::Value& object) {
   if (!object.isObject()) throw std::invalid_argument("styled JSON: the value to write is not an object");
 
-  std::vector<std::string> keys = object.getMemberNames();
-  std::sort(keys.begin(), keys.end());  // byte order: char_traits<char> compares as unsigned char
-  if (keys.empty()) return "{}\n";
+  if (object.empty()) return "{}\n";
 
-  std::string out = "{\n";
-  for (std::size_t i = 0; i < keys.size(); ++i) {
+  // Room for the usual case up front: the members as they are, with their quotes and separators.
+  std::size_t estimate = 4;
+  const Json::Value::const_iterator members_end = object.end();
+  for (auto member = object.begin(); member != members_end; ++member) {
+    const char* name_end = nullptr;
+    const char* name = member.memberName(&name_end);
+    estimate += static_cast<std::size_t>(name_end - name) + 12;
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    if (member->getString(&begin, &end)) estimate += static_cast<std::size_t>(end - begin);
+  }
+  std::string out;
+  out.reserve(estimate);
+
+  // jsoncpp keeps an object's members ordered by memcmp of their names, which is ascending byte order.
+  out += "{\n";
+  std::size_t members_left = object.size();
+  for (auto member = object.begin(); member != members_end; ++member) {
+    const char* key_end = nullptr;
+    const char* key = member.memberName(&key_end);
     out += "   ";
-    append_quoted(out, keys[i].data(), keys[i].data() + keys[i].size());
+    append_quoted(out, key, key_end);
     out += " : ";
-    append_value(out, keys[i], object[keys[i]]);
-    out += i + 1 < keys.size() ? ",\n" : "\n";
+    append_value(out, std::string_view(key, static_cast<std::size_t>(key_end - key)), *member);
+    out += --members_left > 0 ? ",\n" : "\n";
   }
   out += "}\n";
   return out;

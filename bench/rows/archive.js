@@ -1,0 +1,135 @@
+'use strict';
+// u against the other ways to unpack a ZipCrypto archive: Info-ZIP unzip and 7-Zip (Linux only), adm-zip's
+// extractAllTo in script, and the file-system floor, the same folders and files written from memory with
+// their times set. The archives are made beforehand by bench/make-archives.js in ADDON_BENCH_ARCHIVES;
+// without it there are no u rows.
+const crypto = require('crypto');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { execFileSync } = require('child_process');
+const AdmZip = require('adm-zip');
+const { password, smallCounts, contentDir, archivePath } = require('../make-archives');
+const { MiB } = require('../inputs');
+
+const archives = process.env.ADDON_BENCH_ARCHIVES;
+const scratch = path.join(os.tmpdir(), `addon-bench-u-${process.pid}`);
+let outputs = 0;
+// A folder path that does not exist yet, in a parent that does.
+function freshFolder() {
+  fs.mkdirSync(scratch, { recursive: true });
+  return path.join(scratch, `out-${outputs++}`);
+}
+const clearOutputs = () => fs.rmSync(scratch, { recursive: true, force: true });
+
+function walk(dir, visit, relative = '') {
+  for (const entry of fs.readdirSync(path.join(dir, relative), { withFileTypes: true })) {
+    const name = path.join(relative, entry.name);
+    if (entry.isDirectory()) {
+      visit(name, null);
+      walk(dir, visit, name);
+    } else {
+      visit(name, fs.readFileSync(path.join(dir, name)));
+    }
+  }
+}
+
+// Names and content digests of a tree, in one text, for comparing what two extractions wrote.
+function treeDigest(dir) {
+  const lines = [];
+  walk(dir, (name, bytes) => lines.push(`${name.split(path.sep).join('/')} ${bytes ? crypto.createHash('sha1').update(bytes).digest('hex') : '/'}`));
+  return lines.sort().join('\n');
+}
+
+// The content of an archive in memory, folders first, each file with its time. Only one is held at a time.
+let loaded = { name: null };
+function contentOf(name) {
+  if (loaded.name !== name) {
+    loaded = { name: null };
+    loaded = { name, ...loadContent(name) };
+  }
+  return loaded;
+}
+
+function loadContent(name) {
+  const dir = contentDir(archives, name);
+  const folders = [];
+  const files = [];
+  walk(dir, (relative, bytes) => {
+    if (bytes) files.push({ relative, bytes, time: fs.statSync(path.join(dir, relative)).mtime });
+    else folders.push(relative);
+  });
+  return { folders, files };
+}
+
+function writeFloor(content) {
+  const dest = freshFolder();
+  fs.mkdirSync(dest, { recursive: true });
+  for (const folder of content.folders) fs.mkdirSync(path.join(dest, folder));
+  for (const file of content.files) {
+    const target = path.join(dest, file.relative);
+    fs.writeFileSync(target, file.bytes);
+    fs.utimesSync(target, file.time, file.time);
+  }
+  return dest;
+}
+
+function peers(name) {
+  const archive = archivePath(archives, name);
+  const list = [
+    ['adm-zip extractAllTo', () => {
+      const dest = freshFolder();
+      new AdmZip(archive).extractAllTo(dest, true, false, password);
+      return dest;
+    }],
+  ];
+  if (process.platform === 'linux') {
+    list.unshift(
+      ['Info-ZIP unzip', () => {
+        const dest = freshFolder();
+        execFileSync('unzip', ['-q', '-P', password, archive, '-d', dest], { stdio: 'ignore' });
+        return dest;
+      }],
+      ['7-Zip', () => {
+        const dest = freshFolder();
+        execFileSync('7z', ['x', `-p${password}`, `-o${dest}`, '-y', archive], { stdio: 'ignore' });
+        return dest;
+      }]);
+  }
+  list.push(['file-system floor', () => writeFloor(contentOf(name))]);
+  return list;
+}
+
+function rows(addon) {
+  if (!archives) return [];
+  const cases = [...smallCounts.map((count) => [`small-${count}`, `u, ${count} small entries`]),
+    ['big', 'u, one 64 MiB entry']];
+  const result = [];
+  for (const [name, label] of cases) {
+    const archive = archivePath(archives, name);
+    const extract = () => {
+      const dest = freshFolder();
+      addon.u(archive, dest, password);
+      return dest;
+    };
+    for (const [peerName, peer] of peers(name)) {
+      result.push({ name: label, peerName, module: extract, peer, after: clearOutputs, rounds: 5, batchMs: 1,
+        warmup: 1, agree: (mine, theirs) => treeDigest(mine) === treeDigest(theirs) });
+    }
+  }
+  return result;
+}
+
+const memoryCases = {
+  'u, one 64 MiB entry': {
+    outputBytes: 64 * MiB,
+    peerName: 'adm-zip extractAllTo',
+    prepare: () => {},
+    load: () => archivePath(archives, 'big'),
+    module: (addon, archive) => addon.u(archive, freshFolder(), password),
+    peer: (addon, archive) => new AdmZip(archive).extractAllTo(freshFolder(), true, false, password),
+    after: clearOutputs,
+  },
+};
+
+module.exports = { rows, memoryCases: archives ? memoryCases : {} };

@@ -1,0 +1,46 @@
+'use strict';
+// d against a script that descrambles the body, inflates it with zlib.inflateRawSync and decodes the text.
+const fs = require('fs');
+const zlib = require('zlib');
+const config = require('../config');
+const { encodePayload, HEAD_SIZE, SCRAMBLE_TABLE_SIZE } = require('../../lib/payload-encoder');
+const { wordText, MiB } = require('../inputs');
+
+const table = Buffer.from(config.payload_scramble_table);
+
+function scriptDecode(payload) {
+  const body = Buffer.from(payload.subarray(HEAD_SIZE));
+  for (let i = 0, j = 0; i < body.length; i++) {
+    body[i] ^= table[j];
+    if (++j === SCRAMBLE_TABLE_SIZE) j = 0;
+  }
+  return zlib.inflateRawSync(body).toString('utf8');
+}
+
+const payloadOf = (size) => encodePayload(wordText(size), config.payload_scramble_table);
+
+function rows(addon) {
+  const small = payloadOf(MiB);
+  const large = payloadOf(64 * MiB);
+  const vs = 'descramble + inflateRawSync + toString';
+  return [
+    { name: 'd, 1 MiB output', peerName: vs, module: () => addon.d(small), peer: () => scriptDecode(small),
+      rounds: 11, batchMs: 60 },
+    { name: 'd, 64 MiB output', peerName: vs, module: () => addon.d(large), peer: () => scriptDecode(large),
+      rounds: 5, batchMs: 1, warmup: 1 },
+  ];
+}
+
+// The peak-memory case: one side alone in its own process (bench/memory.js).
+const memoryCases = {
+  'd, 64 MiB output': {
+    outputBytes: 64 * MiB,
+    peerName: 'descramble + inflateRawSync + toString',
+    prepare: (inputFile) => fs.writeFileSync(inputFile, payloadOf(64 * MiB)),
+    load: (inputFile) => fs.readFileSync(inputFile),
+    module: (addon, payload) => addon.d(payload),
+    peer: (addon, payload) => scriptDecode(payload),
+  },
+};
+
+module.exports = { rows, memoryCases };

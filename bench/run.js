@@ -1,0 +1,91 @@
+'use strict';
+// The benchmark: each function of the module against its peers, in this host. Prints a table of medians,
+// spread and ratios (peer time / module time: above 1, the module is faster) and writes it as JSON.
+// Usage: node bench/run.js [--module PATH] [--json FILE] [--only ROW_NAME_PART[|ROW_NAME_PART...]]
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { spawnSync } = require('child_process');
+const memoryCases = { ...require('./rows/payload').memoryCases, ...require('./rows/archive').memoryCases };
+
+const root = path.resolve(__dirname, '..');
+const hostBuild = process.platform === 'win32' ? 'win32-ia32' : 'linux-x64';
+const options = { module: path.join(root, 'src', 'native', 'build', hostBuild, 'addon.node'),
+  json: path.join(root, 'src', 'native', 'build', `bench-${hostBuild}.json`), only: '' };
+for (let i = 2; i < process.argv.length; i += 2) {
+  const key = process.argv[i].replace(/^--/, '');
+  if (!(key in options) || process.argv[i + 1] === undefined) {
+    console.error(`run.js: unknown option ${process.argv[i]}`);
+    process.exit(2);
+  }
+  options[key] = path.isAbsolute(process.argv[i + 1]) || key === 'only' ? process.argv[i + 1]
+    : path.resolve(process.argv[i + 1]);
+}
+
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'addon-bench-'));
+
+// A child of this host's Node.js with its standard output (d's trace lines) in a file of the scratch folder.
+function runChild(script, args) {
+  const trace = fs.openSync(path.join(scratch, 'trace.txt'), 'a');
+  const child = spawnSync(process.execPath, [path.join(__dirname, script), ...args],
+    { stdio: ['ignore', trace, 'inherit'] });
+  fs.closeSync(trace);
+  if (child.status !== 0) throw new Error(`${script} ${args.join(' ')} ended with status ${child.status}`);
+}
+
+function timedRows() {
+  return ['signing', 'payload', 'archive'].flatMap((group) => {
+    const resultFile = path.join(scratch, `rows-${group}.json`);
+    runChild('worker.js', [options.module, group, resultFile, options.only]);
+    return JSON.parse(fs.readFileSync(resultFile, 'utf8'));
+  });
+}
+
+function memoryRows() {
+  const rows = [];
+  for (const name of Object.keys(memoryCases)) {
+    if (options.only && !options.only.split('|').some((part) => name.includes(part))) continue;
+    // Made by a child: on Linux a child starts with its parent's peak as its own, so the parent stays small.
+    const inputFile = path.join(scratch, 'input.bin');
+    runChild('memory.js', [options.module, name, 'prepare', inputFile]);
+    const row = { name, peerName: memoryCases[name].peerName };
+    for (const side of ['module', 'peer']) {
+      const resultFile = path.join(scratch, `memory-${side}.json`);
+      runChild('memory.js', [options.module, name, side, inputFile, resultFile]);
+      row[side] = JSON.parse(fs.readFileSync(resultFile, 'utf8')).extraPerOutput;
+    }
+    rows.push(row);
+  }
+  return rows;
+}
+
+const microseconds = (ns) => (ns / 1000).toPrecision(3);
+const spread = (s, f) => `${f(s.min)}–${f(s.max)}`;
+
+try {
+  const machine = `${os.cpus()[0].model}, ${os.cpus().length} logical CPUs; Node.js ${process.version} ` +
+    `${process.platform}-${process.arch}`;
+  const timed = timedRows();
+  const memory = memoryRows();
+  console.log(`# ${machine}`);
+  console.log('| work | peer | module µs (min–max) | peer µs (min–max) | ratio peer/module (min–max) |');
+  console.log('|---|---|---|---|---|');
+  for (const row of timed) {
+    console.log(`| ${row.name} | ${row.peerName} | ${microseconds(row.module.median)} (${spread(row.module, microseconds)}) ` +
+      `| ${microseconds(row.peer.median)} (${spread(row.peer, microseconds)}) ` +
+      `| ${row.ratio.median.toFixed(2)} (${spread(row.ratio, (r) => r.toFixed(2))}) |`);
+  }
+  for (const row of memory) {
+    console.log(`| ${row.name}: growth of the peak resident size during the call / output size | ${row.peerName} ` +
+      `| ${row.module.toFixed(2)} | ${row.peer.toFixed(2)} | |`);
+  }
+  // How the module's extraction time grows with the number of entries.
+  const moduleMedian = (name) => timed.find((row) => row.name === name)?.module.median;
+  const [many, few] = [moduleMedian('u, 16000 small entries'), moduleMedian('u, 1000 small entries')];
+  if (many && few) console.log(`u time, 16000 / 1000 small entries: ${(many / few).toFixed(1)}`);
+  fs.mkdirSync(path.dirname(options.json), { recursive: true });
+  fs.writeFileSync(options.json, JSON.stringify({ machine, module: options.module, timed, memory }, null, 2));
+  console.log(`(written to ${options.json})`);
+} finally {
+  fs.rmSync(scratch, { recursive: true, force: true });
+}
