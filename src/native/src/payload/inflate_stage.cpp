@@ -47,22 +47,20 @@ struct InflateOutcome {
   std::string zlib_message;  // empty when zlib left none
 };
 
-// Runs inflate step by step until it stops answering Z_OK, appending what each step produced.
-InflateOutcome inflate_all(std::string& body, std::string& output) {
+// Runs inflate step by step until it stops answering Z_OK. Each step writes up to one chunk straight after
+// the output so far, so the steps and their trace lines are those of a chunk that is copied out each time.
+InflateOutcome inflate_all(std::string& body, ByteBuffer& output) {
   InflateStream owner;
   z_stream& stream = owner.get();
   stream.next_in = reinterpret_cast<Bytef*>(body.data());
   stream.avail_in = static_cast<uInt>(body.size());
 
-  unsigned char chunk[chunk_size];
   int code;
   do {
-    stream.next_out = chunk;
+    stream.next_out = output.spare_room(chunk_size);
     stream.avail_out = static_cast<uInt>(chunk_size);
     code = inflate(&stream, Z_NO_FLUSH);
-    if (stream.total_out > output.size()) {
-      output.append(reinterpret_cast<const char*>(chunk), stream.total_out - output.size());
-    }
+    output.extend(chunk_size - stream.avail_out);
     write_trace_line(code);
   } while (code == Z_OK);
 
@@ -71,9 +69,9 @@ InflateOutcome inflate_all(std::string& body, std::string& output) {
 
 }  // namespace
 
-std::string inflate_payload(std::string body) {
+ByteBuffer inflate_payload(std::string body) {
   descramble(body, config::payload_scramble_table, config::payload_scramble_table_size);
-  std::string output;
+  ByteBuffer output;
   const InflateOutcome outcome = inflate_all(body, output);
   if (outcome.code != Z_STREAM_END) {
     throw std::runtime_error("Exception during zlib decompression: (" + std::to_string(outcome.code) + ") " +

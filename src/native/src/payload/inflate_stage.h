@@ -3,9 +3,12 @@
 
 #include <string>
 
+#include "payload/byte_buffer.h"
+
 namespace payload {
 
-// Throws std::runtime_error carrying the stage's message when the data cannot be inflated.
-std::string inflate_payload(std::string body);
+// The inflated bytes. Throws std::runtime_error carrying the stage's message when the data cannot be
+// inflated.
+ByteBuffer inflate_payload(std::string body);
 
 }  // namespace payload
