@@ -2,7 +2,8 @@
 'use strict';
 // Extraction and payload timings of the module against their peers, in one process, alternating, medians:
 //   u on 1000 and 16000 small ZipCrypto entries in nested folders: vs Info-ZIP `unzip -P` and vs the
-//     file-system floor (the same folders and files written from memory by Node, with their times set);
+//     file-system floor (the same folders and files written from memory by Node, with their times set),
+//     also with each file written to a temporary name and moved into place, as the module does;
 //   u on one 64 MiB ZipCrypto entry: vs `unzip -P`;
 //   d at 1 MiB and 64 MiB of output: vs script descrambling + zlib.inflateRawSync + toString.
 // Ratios are peer time / module time: above 1, the module is faster. A standalone script; other benchmark
@@ -181,10 +182,30 @@ function writeFloor(files, out) {
   }
 }
 
+// The floor with the extraction's fault handling: each file written to a temporary name and moved over
+// its final name, so that a failed entry leaves nothing behind. Tells the cost of that design from the rest.
+function writeFloorMoved(files, out) {
+  const made = new Set();
+  for (const { name, data } of files) {
+    const file = path.join(out, name);
+    const folder = path.dirname(file);
+    if (!made.has(folder)) {
+      fs.mkdirSync(folder, { recursive: true });
+      made.add(folder);
+    }
+    const temporary = path.join(folder, '.~axbench0.tmp');
+    const fd = fs.openSync(temporary, 'wx');
+    fs.writeSync(fd, data);
+    fs.futimesSync(fd, entryTime, entryTime);
+    fs.closeSync(fd);
+    fs.renameSync(temporary, file);
+  }
+}
+
 function benchSmall(addon, work, count, rounds, rows) {
   const archive = path.join(work, `small-${count}.zip`);
   const outs = { module: path.join(work, 'out-module'), unzip: path.join(work, 'out-unzip'),
-    floor: path.join(work, 'out-floor') };
+    floor: path.join(work, 'out-floor'), 'floor, moved': path.join(work, 'out-floor-moved') };
   const reset = (name) => {
     fs.rmSync(outs[name], { recursive: true, force: true });
     fs.mkdirSync(outs[name], { recursive: true });
@@ -196,6 +217,7 @@ function benchSmall(addon, work, count, rounds, rows) {
   const contenders = {
     module: () => addon.u(archive, outs.module, password),
     floor: () => writeFloor(files, outs.floor),
+    'floor, moved': () => writeFloorMoved(files, outs['floor, moved']),
   };
   if (hasUnzip()) contenders.unzip = () => unzipTo(archive, outs.unzip);
   for (const name of Object.keys(contenders)) {
