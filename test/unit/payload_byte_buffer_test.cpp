@@ -12,7 +12,8 @@ namespace {
 using payload::ByteBuffer;
 
 void append(ByteBuffer& buffer, const std::string& bytes) {
-  std::memcpy(buffer.spare_room(bytes.size()), bytes.data(), bytes.size());
+  unsigned char* room = buffer.spare_room(bytes.size());
+  if (!bytes.empty()) std::memcpy(room, bytes.data(), bytes.size());
   buffer.extend(bytes.size());
 }
 
