@@ -61,4 +61,17 @@ TEST(PayloadByteBuffer, RoomBeyondTheAddressRangeIsOutOfMemory) {
   EXPECT_EQ(buffer.view(), "x");
 }
 
+// The reserve is a hint: refused without memory for it, it changes nothing, and the bytes stay.
+TEST(PayloadByteBuffer, AReserveBeyondMemoryIsRefusedAndChangesNothing) {
+  ByteBuffer buffer;
+  append(buffer, "kept");
+  EXPECT_FALSE(buffer.try_reserve(static_cast<std::size_t>(-1)));
+  EXPECT_EQ(buffer.view(), "kept");
+  EXPECT_TRUE(buffer.try_reserve(1 << 20));
+  const unsigned char* room = buffer.spare_room(1 << 19);
+  append(buffer, "more");
+  EXPECT_EQ(room, reinterpret_cast<const unsigned char*>(buffer.view().data()) + 4);  // not moved
+  EXPECT_EQ(buffer.view(), "keptmore");
+}
+
 }  // namespace

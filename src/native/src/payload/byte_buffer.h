@@ -21,6 +21,9 @@ class ByteBuffer {
   // call; throws std::bad_alloc when there is no memory for it.
   unsigned char* spare_room(std::size_t count);
 
+  // Makes room for count bytes in all when there is memory for it; false, and nothing changed, otherwise.
+  bool try_reserve(std::size_t count) noexcept;
+
   // Takes count bytes written into the spare room as part of the string.
   void extend(std::size_t count) { size_ += count; }
 

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -13,6 +14,7 @@ namespace payload {
 namespace {
 
 constexpr std::size_t chunk_size = 32768;
+constexpr std::size_t largest_reserve = std::size_t{1} << 28;
 
 // Owns one raw-deflate inflate stream, so that inflateEnd runs on every path out of the stage.
 class InflateStream {
@@ -55,6 +57,10 @@ InflateOutcome inflate_all(std::string& body, ByteBuffer& output) {
   stream.next_in = reinterpret_cast<Bytef*>(body.data());
   stream.avail_in = static_cast<uInt>(body.size());
 
+  // Room for a few times the body at once, so that ordinary text is not moved while it grows (where realloc
+  // cannot remap, as on Windows, each move is a copy). Room never written costs address space only, and
+  // when even that is short the output grows step by step as before.
+  output.try_reserve(std::min(body.size(), largest_reserve / 4) * 4);
   int code;
   do {
     stream.next_out = output.spare_room(chunk_size);
