@@ -16,7 +16,7 @@ namespace {
 
 using payload::inflate_payload;
 
-std::string run_stage(std::string body) { return std::string(inflate_payload(std::move(body)).view()); }
+std::string run_stage(std::string body) { return inflate_payload(std::move(body)); }
 const std::uint8_t* const table = config::payload_scramble_table;
 constexpr std::size_t table_size = config::payload_scramble_table_size;
 

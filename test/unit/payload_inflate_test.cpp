@@ -57,7 +57,7 @@ StageRun run_stage(const std::string& body) {
   StageRun run;
   testing::internal::CaptureStdout();
   try {
-    run.output = std::string(inflate_payload(body).view());
+    run.output = inflate_payload(body);
   } catch (const std::runtime_error& e) {
     run.error = e.what();
   }

@@ -79,7 +79,7 @@ Napi::Value decode_payload(const Napi::CallbackInfo& info) {
   std::string body(reinterpret_cast<const char*>(payload.data) + 2, payload.length - 2);
   // The callback must answer with a text, though the text itself does not enter the decoding.
   binding::read_utf8(binding::call_host_callback(env));
-  return binding::make_string(env, payload::inflate_payload(std::move(body)).view());
+  return binding::make_string(env, payload::inflate_payload(std::move(body)));
 }
 
 // pwd(password)

@@ -2,7 +2,6 @@
 
 #include <zlib.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -14,7 +13,6 @@ namespace payload {
 namespace {
 
 constexpr std::size_t chunk_size = 32768;
-constexpr std::size_t largest_reserve = std::size_t{1} << 28;
 
 // Owns one raw-deflate inflate stream, so that inflateEnd runs on every path out of the stage.
 class InflateStream {
@@ -49,24 +47,22 @@ struct InflateOutcome {
   std::string zlib_message;  // empty when zlib left none
 };
 
-// Runs inflate step by step until it stops answering Z_OK. Each step writes up to one chunk straight after
-// the output so far, so the steps and their trace lines are those of a chunk that is copied out each time.
-InflateOutcome inflate_all(std::string& body, ByteBuffer& output) {
+// Runs inflate step by step until it stops answering Z_OK, appending what each step produced.
+InflateOutcome inflate_all(std::string& body, std::string& output) {
   InflateStream owner;
   z_stream& stream = owner.get();
   stream.next_in = reinterpret_cast<Bytef*>(body.data());
   stream.avail_in = static_cast<uInt>(body.size());
 
-  // Room for a few times the body at once, so that ordinary text is not moved while it grows (where realloc
-  // cannot remap, as on Windows, each move is a copy). Room never written costs address space only, and
-  // when even that is short the output grows step by step as before.
-  output.try_reserve(std::min(body.size(), largest_reserve / 4) * 4);
+  unsigned char chunk[chunk_size];
   int code;
   do {
-    stream.next_out = output.spare_room(chunk_size);
+    stream.next_out = chunk;
     stream.avail_out = static_cast<uInt>(chunk_size);
     code = inflate(&stream, Z_NO_FLUSH);
-    output.extend(chunk_size - stream.avail_out);
+    if (stream.total_out > output.size()) {
+      output.append(reinterpret_cast<const char*>(chunk), stream.total_out - output.size());
+    }
     write_trace_line(code);
   } while (code == Z_OK);
 
@@ -75,9 +71,9 @@ InflateOutcome inflate_all(std::string& body, ByteBuffer& output) {
 
 }  // namespace
 
-ByteBuffer inflate_payload(std::string body) {
+std::string inflate_payload(std::string body) {
   descramble(body, config::payload_scramble_table, config::payload_scramble_table_size);
-  ByteBuffer output;
+  std::string output;
   const InflateOutcome outcome = inflate_all(body, output);
   if (outcome.code != Z_STREAM_END) {
     throw std::runtime_error("Exception during zlib decompression: (" + std::to_string(outcome.code) + ") " +

@@ -3,12 +3,9 @@
 
 #include <string>
 
-#include "payload/byte_buffer.h"
-
 namespace payload {
 
-// The inflated bytes. Throws std::runtime_error carrying the stage's message when the data cannot be
-// inflated.
-ByteBuffer inflate_payload(std::string body);
+// Throws std::runtime_error carrying the stage's message when the data cannot be inflated.
+std::string inflate_payload(std::string body);
 
 }  // namespace payload
