@@ -54,6 +54,31 @@ patch_unzip("an empty directory" [=[
         return UNZ_END_OF_LIST_OF_FILE;
     }
     err=unz64local_GetCurrentFileInfoInternal]=])
+# The decryption loop keeps the three keys in locals: through s->keys the compiler must reload them for every
+# byte, since the buffer written may alias them. The arithmetic is zdecode's, on the same types.
+patch_unzip("the decryption loop" [=[
+                for(i=0;i<uReadThis;i++)
+                  pfile_in_zip_read_info->read_buffer[i] =
+                      zdecode(s->keys,s->pcrc_32_tab,
+                              pfile_in_zip_read_info->read_buffer[i]);
+]=] [=[
+                unsigned long key0 = s->keys[0], key1 = s->keys[1], key2 = s->keys[2];
+                const z_crc_t* crc_table = s->pcrc_32_tab;
+                unsigned char* data = (unsigned char*)pfile_in_zip_read_info->read_buffer;
+                for(i=0;i<uReadThis;i++)
+                {
+                    unsigned temp = ((unsigned)key2 & 0xffff) | 2;
+                    int c = (int)(data[i] ^ (((temp * (temp ^ 1)) >> 8) & 0xff));
+                    data[i] = (unsigned char)c;
+                    key0 = crc_table[((int)key0 ^ c) & 0xff] ^ (key0 >> 8);
+                    key1 += key0 & 0xff;
+                    key1 = key1 * 134775813L + 1;
+                    key2 = crc_table[((int)key2 ^ (int)(key1 >> 24)) & 0xff] ^ (key2 >> 8);
+                }
+                s->keys[0] = key0;
+                s->keys[1] = key1;
+                s->keys[2] = key2;
+]=])
 # Where the parts of the archive lie, which the released interface does not tell.
 file(READ "${ADDON_ROOT}/cmake/minizip/unzip_layout.c" unzip_layout_source)
 string(APPEND unzip_source "${unzip_layout_source}")

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <iterator>
 #include <regex>
@@ -28,6 +33,9 @@ std::vector<std::string> names_in(const std::string& folder) {
 }
 
 using OutputFiles = ScratchFolder;
+
+// An impossible MS-DOS date: the file keeps the times that writing gave it.
+constexpr std::uint32_t no_date = 0;
 
 // A process killed during an entry leaves its temporary file: the name must say what it is (the README
 // documents the pattern), and no file of that pattern that the extraction did not make is removed.
@@ -56,7 +64,7 @@ TEST_F(OutputFiles, NamesTakenInAdvanceDoNotStopAnEntry) {
   auto file = open_output_file(path("out.txt"));
   ASSERT_NE(file, nullptr);
   EXPECT_TRUE(file->write("data", 4));
-  EXPECT_EQ(file->commit(), OutputFile::CommitResult::committed);
+  EXPECT_EQ(file->commit(no_date), OutputFile::CommitResult::committed);
   EXPECT_EQ(read_file(path("out.txt")), "data");
   EXPECT_EQ(entry_count(root_), 101u);
 }
@@ -75,7 +83,7 @@ TEST_F(OutputFiles, AFinalPathAtTheLengthLimitIsStillWritten) {
     auto file = open_output_file(folder + "/x");
     ASSERT_NE(file, nullptr) << existing;
     EXPECT_TRUE(file->write("new", 3));
-    EXPECT_EQ(file->commit(), OutputFile::CommitResult::committed);
+    EXPECT_EQ(file->commit(no_date), OutputFile::CommitResult::committed);
     EXPECT_EQ(read_file(folder + "/x"), "new");
     EXPECT_EQ(names_in(folder), std::vector<std::string>{"x"});
     fs::remove(folder + "/x");
@@ -91,7 +99,7 @@ TEST_F(OutputFiles, CommittedFileHoldsItsBytesAndNothingElseRemains) {
     ASSERT_NE(file, nullptr);
     const std::string bytes("a\0b", 3);
     EXPECT_TRUE(file->write(bytes.data(), bytes.size()));
-    EXPECT_EQ(file->commit(), OutputFile::CommitResult::committed);
+    EXPECT_EQ(file->commit(no_date), OutputFile::CommitResult::committed);
   }
   EXPECT_EQ(read_file(path("out.bin")), std::string("a\0b", 3));
   EXPECT_EQ(entry_count(root_), 1u);
@@ -113,7 +121,7 @@ TEST_F(OutputFiles, CommitReplacesAnExistingFile) {
   auto file = open_output_file(path("keep.txt"));
   ASSERT_NE(file, nullptr);
   EXPECT_TRUE(file->write("new", 3));
-  EXPECT_EQ(file->commit(), OutputFile::CommitResult::committed);
+  EXPECT_EQ(file->commit(no_date), OutputFile::CommitResult::committed);
   EXPECT_EQ(read_file(path("keep.txt")), "new");
 }
 
@@ -132,6 +140,76 @@ TEST_F(OutputFiles, NoFileOpensOverAReadOnlyFile) {
   fs::permissions(path("ro.txt"), fs::perms::owner_read);
   EXPECT_EQ(open_output_file(path("ro.txt")), nullptr);
   EXPECT_EQ(read_file(path("ro.txt")), "read only");
+}
+
+// The time is set on the handle that wrote the data, before the move: the placed file carries it, and a
+// committed entry leaves nothing behind.
+TEST_F(OutputFiles, CommitSetsTheEntryTimeOnThePlacedFile) {
+  const char* zone = std::getenv("TZ");
+  const std::string saved = zone != nullptr ? zone : "";
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  auto file = open_output_file(path("dated.txt"));
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(file->write("data", 4));
+  // 10:30:16 on 3 June 2015.
+  EXPECT_EQ(file->commit((((2015u - 1980) << 9 | 6 << 5 | 3) << 16) | (10 << 11 | 30 << 5 | 8)),
+            OutputFile::CommitResult::committed);
+  if (zone != nullptr) setenv("TZ", saved.c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
+  struct stat info {};
+  ASSERT_EQ(stat(path("dated.txt").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mtime, 1433327416);
+  EXPECT_EQ(read_file(path("dated.txt")), "data");
+  EXPECT_EQ(entry_count(root_), 1u);
+}
+
+// Writes are gathered before they reach the file: pieces of every size, around the gathering size too,
+// arrive whole and in order.
+TEST_F(OutputFiles, PiecesOfAnySizeArriveInOrder) {
+  std::string expected;
+  auto file = open_output_file(path("pieces.bin"));
+  ASSERT_NE(file, nullptr);
+  std::uint32_t seed = 1;
+  for (const std::size_t size : {1u, 8192u, 65535u, 1u, 65536u, 65537u, 0u, 3u, 200000u, 8192u, 8192u}) {
+    std::string piece(size, '\0');
+    for (char& c : piece) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    EXPECT_TRUE(file->write(piece.data(), piece.size()));
+    expected += piece;
+  }
+  EXPECT_EQ(file->commit(no_date), OutputFile::CommitResult::committed);
+  EXPECT_EQ(read_file(path("pieces.bin")), expected);
+}
+
+// A folder made for one entry is remembered for the next ones of the extraction.
+TEST_F(OutputFiles, AFolderMadeOnceIsRemembered) {
+  archive::OutputFolders folders;
+  EXPECT_FALSE(folders.prepare(path("a/b/x.txt")));
+  EXPECT_TRUE(fs::is_directory(path("a/b")));
+  EXPECT_TRUE(folders.prepare(path("a/b/y.txt")));
+  folders.forget(path("a/b/z.txt"));
+  EXPECT_FALSE(folders.prepare(path("a/b/z.txt")));
+}
+
+// What the memory must not change: a folder removed between two entries (by another process) is made again,
+// and the entry is written as it would be without the memory.
+TEST_F(OutputFiles, AFolderRemovedSinceItWasMadeIsMadeAgain) {
+  archive::OutputFolders folders;
+  auto first = archive::prepare_output_file(path("a/b/x.txt"), folders);
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->write("1", 1));
+  EXPECT_EQ(first->commit(no_date), OutputFile::CommitResult::committed);
+  fs::remove_all(path("a"));
+  auto second = archive::prepare_output_file(path("a/b/y.txt"), folders);
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(second->write("2", 1));
+  EXPECT_EQ(second->commit(no_date), OutputFile::CommitResult::committed);
+  EXPECT_EQ(read_file(path("a/b/y.txt")), "2");
+  // A folder entry still ends at its folder, which is made, and opens no file.
+  fs::remove_all(path("a"));
+  EXPECT_EQ(archive::prepare_output_file(path("a/b/"), folders), nullptr);
+  EXPECT_TRUE(fs::is_directory(path("a/b")));
 }
 
 }  // namespace

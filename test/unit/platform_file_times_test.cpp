@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -48,15 +49,38 @@ class SetFileTimes : public ScratchFolder {
 };
 
 TEST_F(SetFileTimes, SetsTheLastWriteTimeToTheEntryDate) {
-  platform::set_file_times(path("f.txt"), dos(2015, 6, 3, 10, 30, 16));
+  platform::WritableFile file = platform::open_file_for_writing(path("f.txt"));
+  ASSERT_TRUE(file.is_open());
+  EXPECT_TRUE(file.write("x", 1));
+  file.set_times(dos(2015, 6, 3, 10, 30, 16));
+  EXPECT_TRUE(file.close());
   EXPECT_EQ(modified(), 1433327416);  // 2015-06-03T10:30:16Z
 }
 
+// The last-access time is not the entry's: it stays as writing the file left it.
+TEST_F(SetFileTimes, LeavesTheLastAccessTime) {
+  struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path("f.txt").c_str(), times, 0), 0);
+  platform::WritableFile file = platform::create_new_file(path("f.txt"));
+  EXPECT_FALSE(file.is_open());  // something is at the path
+  file = platform::open_file_for_writing(path("f.txt"));
+  ASSERT_TRUE(file.is_open());
+  ASSERT_EQ(utimensat(AT_FDCWD, path("f.txt").c_str(), times, 0), 0);
+  file.set_times(dos(2015, 6, 3, 10, 30, 16));
+  file.close();
+  struct stat info {};
+  stat(path("f.txt").c_str(), &info);
+  EXPECT_EQ(info.st_atime, 1000000000);
+  EXPECT_EQ(info.st_mtime, 1433327416);
+}
+
 TEST_F(SetFileTimes, LeavesTheTimeOfAnImpossibleDate) {
+  platform::WritableFile file = platform::open_file_for_writing(path("f.txt"));
+  ASSERT_TRUE(file.is_open());
   const std::time_t before = modified();
   for (const std::uint32_t impossible : {0u, dos(2021, 2, 30, 0, 0, 0), dos(2021, 13, 1, 0, 0, 0),
                                          dos(2021, 1, 1, 24, 0, 0), 0x52CF0000u | 0xFFFFu}) {
-    platform::set_file_times(path("f.txt"), impossible);
+    file.set_times(impossible);
     EXPECT_EQ(modified(), before) << std::hex << impossible;
   }
 }

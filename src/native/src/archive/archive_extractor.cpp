@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "archive/buffered_file_access.h"
 #include "archive/covered_spans.h"
 #include "archive/entry_names.h"
 #include "archive/output_file.h"
 #include "archive/output_folders.h"
 #include "platform/archive_file_access.h"
-#include "platform/platform.h"
 #include "unzip.h"
 #include "unzip_layout.h"
 
@@ -175,9 +175,10 @@ void refuse_overlapping_entries(unzFile handle, const std::vector<const ArchiveE
   }
 }
 
-// Copies the current entry into the file; returns whether the file was placed at its output path.
-bool copy_entry(unzFile handle, const unz_file_info64& info, const std::string& name, const std::string& password,
+// Copies the current entry into the file and places the file at its output path, when it can be placed.
+void copy_entry(unzFile handle, const unz_file_info64& info, const ArchiveEntry& entry, const std::string& password,
                 OutputFile& file, const std::string& output_path) {
+  const std::string& name = entry.name;
   if (!is_supported(info)) throw opening_failure(UNZ_BADZIPFILE, name);
   // minizip decrypts every entry it is given a password for, so only encrypted entries get one.
   const char* entry_password = (info.flag & encrypted_flag) != 0 ? password.c_str() : nullptr;
@@ -198,35 +199,28 @@ bool copy_entry(unzFile handle, const unz_file_info64& info, const std::string& 
   // minizip checks the CRC only when the data reached the declared size; data that ends early fails here.
   if (copied != info.uncompressed_size) throw closing_failure(UNZ_CRCERROR, name);
 
-  switch (file.commit()) {
-    case OutputFile::CommitResult::committed:
-      return true;
-    case OutputFile::CommitResult::write_failed:
-      throw writing_failure(name, output_path);
-    case OutputFile::CommitResult::not_placed:
-      break;
+  if (file.commit(entry.dos_datetime) == OutputFile::CommitResult::write_failed) {
+    throw writing_failure(name, output_path);
   }
-  return false;
 }
 
 void extract_entry(unzFile handle, const ArchiveEntry& entry, const std::string& output_path,
-                   const std::string& password) {
+                   const std::string& password, OutputFolders& folders) {
   unz_file_info64 info{};
   if (unzGetCurrentFileInfo64(handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
     throw std::runtime_error(entry_info_failure);
   }
-  prepare_output_folders(output_path);
-  const std::unique_ptr<OutputFile> file = open_output_file(output_path);
+  const std::unique_ptr<OutputFile> file = prepare_output_file(output_path, folders);
   if (!file) return;  // folder entries end here
-  if (copy_entry(handle, info, entry.name, password, *file, output_path)) {
-    platform::set_file_times(output_path, entry.dos_datetime);
-  }
+  copy_entry(handle, info, entry, password, *file, output_path);
 }
 
 }  // namespace
 
 struct ArchiveExtractor::OpenArchive {
-  ArchiveHandle handle;  // null for an archive without entries, which minizip cannot open
+  explicit OpenArchive(const zlib_filefunc64_def& table) : access(table) {}
+  BufferedFileAccess access;  // declared first: the handle reads through it until it is closed
+  ArchiveHandle handle;       // null for an archive without entries, which minizip cannot open
 };
 
 ArchiveExtractor::ArchiveExtractor(std::string archive_path, std::string password)
@@ -238,11 +232,13 @@ bool ArchiveExtractor::open() {
   close();
   zlib_filefunc64_def table{};
   platform::fill_archive_file_functions(table);
-  ArchiveHandle handle(unzOpen2_64(archive_path_.c_str(), &table));
-  const bool readable = handle ? end_record_is_whole(handle.get(), table, archive_path_)
-                                : is_bare_end_record(table, archive_path_);
+  auto archive = std::make_unique<OpenArchive>(table);
+  zlib_filefunc64_def buffered = archive->access.table();
+  archive->handle.reset(unzOpen2_64(archive_path_.c_str(), &buffered));
+  const bool readable = archive->handle ? end_record_is_whole(archive->handle.get(), table, archive_path_)
+                                        : is_bare_end_record(table, archive_path_);
   if (!readable) return false;
-  archive_ = std::make_unique<OpenArchive>(OpenArchive{std::move(handle)});
+  archive_ = std::move(archive);
   return true;
 }
 
@@ -270,10 +266,11 @@ bool ArchiveExtractor::extract_all(const std::string& destination) {
   }
   refuse_overlapping_entries(handle, reads);
 
+  OutputFolders folders;
   for (const ArchiveEntry* entry : written) {
     unz64_file_pos position = first_positions.at(entry->name);
     if (unzGoToFilePos64(handle, &position) != UNZ_OK) throw std::runtime_error(entry_info_failure);
-    extract_entry(handle, *entry, compose_output_path(destination, entry->name), password_);
+    extract_entry(handle, *entry, compose_output_path(destination, entry->name), password_, folders);
   }
   return true;
 }

@@ -1,6 +1,7 @@
 #include "archive/output_folders.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -83,6 +84,13 @@ bool make_folders(const std::string& path) {
   return created;
 }
 
-void prepare_output_folders(const std::string& output_path) { make_folders(parent_folder(output_path)); }
+bool OutputFolders::prepare(const std::string& output_path) {
+  std::string folder = parent_folder(output_path);
+  if (ready_.count(folder) != 0) return true;
+  if (make_folders(folder)) ready_.insert(std::move(folder));
+  return false;
+}
+
+void OutputFolders::forget(const std::string& output_path) { ready_.erase(parent_folder(output_path)); }
 
 }  // namespace archive

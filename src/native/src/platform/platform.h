@@ -27,8 +27,43 @@ std::size_t longest_path();
 // Creates exactly one folder; fails when something exists at the path or its parent is missing.
 bool create_folder(const std::string& path);
 
-// Creates an empty file that did not exist before; fails when anything is at the path.
-bool create_new_file(const std::string& path);
+// A file open for writing, closed when destroyed. Each entry's file is opened once: written, given its
+// times and closed through the same handle.
+class WritableFile {
+ public:
+  WritableFile() = default;
+  ~WritableFile();
+  WritableFile(WritableFile&& other) noexcept;
+  WritableFile& operator=(WritableFile&& other) noexcept;
+  WritableFile(const WritableFile&) = delete;
+  WritableFile& operator=(const WritableFile&) = delete;
+
+  bool is_open() const { return handle_ != closed_handle; }
+
+  // Writes every byte; false when the system refuses some of them.
+  bool write(const char* data, std::size_t size);
+
+  // Sets the last-write time (and the creation time where the file system keeps one) to an MS-DOS
+  // date-time taken as local time; the last-access time stays. Does nothing for an impossible date.
+  void set_times(std::uint32_t dos_datetime);
+
+  // False when the system reports a failure on closing.
+  bool close();
+
+  // The value that a failed open gives on both platforms: neither a descriptor nor a Windows handle.
+  static constexpr std::intptr_t closed_handle = -1;
+  // Takes over the platform's handle of an open file (a descriptor, or a Windows handle).
+  explicit WritableFile(std::intptr_t handle) : handle_(handle) {}
+
+ private:
+  std::intptr_t handle_ = closed_handle;
+};
+
+// Creates a file that did not exist before and opens it for writing; not open when anything is at the path.
+WritableFile create_new_file(const std::string& path);
+
+// Opens a file for writing, created when missing and emptied when present, with no sharing restriction.
+WritableFile open_file_for_writing(const std::string& path);
 
 // Moves a file over another one, replacing it when present.
 bool replace_file(const std::string& from, const std::string& to);
@@ -37,10 +72,6 @@ bool remove_file(const std::string& path);
 
 // A number from the system's random source, which nothing outside the process can predict.
 std::uint32_t random_number();
-
-// Sets the last-write time (and the creation time where the file system keeps one) of an existing file to
-// an MS-DOS date-time taken as local time. Does nothing for an impossible date or a file it cannot open.
-void set_file_times(const std::string& path, std::uint32_t dos_datetime);
 
 // Whether the file system opens devices or alternate streams for some file names (CON, "a:b").
 bool has_windows_file_names();

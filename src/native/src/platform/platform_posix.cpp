@@ -29,11 +29,46 @@ std::size_t longest_path() { return PATH_MAX - 1; }
 
 bool create_folder(const std::string& path) { return mkdir(path.c_str(), 0777) == 0; }
 
-bool create_new_file(const std::string& path) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  ::close(fd);
+WritableFile::~WritableFile() { close(); }
+
+WritableFile::WritableFile(WritableFile&& other) noexcept : handle_(other.handle_) {
+  other.handle_ = closed_handle;
+}
+
+WritableFile& WritableFile::operator=(WritableFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = other.handle_;
+    other.handle_ = closed_handle;
+  }
+  return *this;
+}
+
+bool WritableFile::write(const char* data, std::size_t size) {
+  const int fd = static_cast<int>(handle_);
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
   return true;
+}
+
+bool WritableFile::close() {
+  if (!is_open()) return true;
+  const int fd = static_cast<int>(handle_);
+  handle_ = closed_handle;
+  return ::close(fd) == 0;
+}
+
+WritableFile create_new_file(const std::string& path) {
+  return WritableFile(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+}
+
+WritableFile open_file_for_writing(const std::string& path) {
+  return WritableFile(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
 }
 
 bool replace_file(const std::string& from, const std::string& to) {
@@ -61,7 +96,7 @@ int days_in_month(int year, int month) {
 
 }  // namespace
 
-void set_file_times(const std::string& path, std::uint32_t dos_datetime) {
+void WritableFile::set_times(std::uint32_t dos_datetime) {
   const std::uint32_t date = dos_datetime >> 16;
   const std::uint32_t time = dos_datetime & 0xFFFF;
   std::tm local{};
@@ -82,7 +117,7 @@ void set_file_times(const std::string& path, std::uint32_t dos_datetime) {
   if (seconds == static_cast<std::time_t>(-1)) return;
   // There is no creation time to set here; the last-access time is left as it is.
   struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
-  utimensat(AT_FDCWD, path.c_str(), times, 0);
+  futimens(static_cast<int>(handle_), times);
 }
 
 bool has_windows_file_names() { return false; }

@@ -54,23 +54,6 @@ std::string utf16_to_ansi(const std::wstring& text) {
   return narrow;
 }
 
-// Owns a Windows file handle.
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE handle) : handle_(handle) {}
-  ~FileHandle() {
-    if (valid()) CloseHandle(handle_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
-
 }  // namespace
 
 std::string utf8_to_narrow_path(const std::string& utf8) { return utf16_to_ansi(utf8_to_utf16(utf8)); }
@@ -88,10 +71,67 @@ std::size_t longest_path() { return 32767; }
 
 bool create_folder(const std::string& path) { return _mkdir(path.c_str()) == 0; }
 
-bool create_new_file(const std::string& path) {
-  FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-  return file.valid();
+WritableFile::~WritableFile() { close(); }
+
+WritableFile::WritableFile(WritableFile&& other) noexcept : handle_(other.handle_) {
+  other.handle_ = closed_handle;
 }
+
+WritableFile& WritableFile::operator=(WritableFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle_ = other.handle_;
+    other.handle_ = closed_handle;
+  }
+  return *this;
+}
+
+bool WritableFile::write(const char* data, std::size_t size) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(handle_);
+  while (size > 0) {
+    const DWORD piece = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!WriteFile(handle, data, piece, &written, nullptr) || written == 0) return false;
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+
+void WritableFile::set_times(std::uint32_t dos_datetime) {
+  FILETIME local, utc;
+  if (!DosDateTimeToFileTime(static_cast<WORD>(dos_datetime >> 16), static_cast<WORD>(dos_datetime & 0xFFFF),
+                             &local)) {
+    return;
+  }
+  // Uses the time-zone offset in force now, not the one at the entry's date.
+  if (!LocalFileTimeToFileTime(&local, &utc)) return;
+  // No last-access time: it stays as it is.
+  SetFileTime(reinterpret_cast<HANDLE>(handle_), &utc, nullptr, &utc);
+}
+
+bool WritableFile::close() {
+  if (!is_open()) return true;
+  const HANDLE handle = reinterpret_cast<HANDLE>(handle_);
+  handle_ = closed_handle;
+  return CloseHandle(handle) != 0;
+}
+
+namespace {
+
+// Write access includes the right to set the file's times; the sharing is the C runtime's for fopen.
+WritableFile open_for_writing(const std::string& path, DWORD disposition) {
+  return WritableFile(reinterpret_cast<std::intptr_t>(CreateFileA(
+      path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+      nullptr)));
+}
+
+}  // namespace
+
+WritableFile create_new_file(const std::string& path) { return open_for_writing(path, CREATE_NEW); }
+
+// CREATE_ALWAYS is what the C runtime's fopen(path, "wb") asks for.
+WritableFile open_file_for_writing(const std::string& path) { return open_for_writing(path, CREATE_ALWAYS); }
 
 bool replace_file(const std::string& from, const std::string& to) {
   return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
@@ -104,22 +144,6 @@ std::uint32_t random_number() {
   unsigned int value = 0;
   rand_s(&value);
   return value;
-}
-
-void set_file_times(const std::string& path, std::uint32_t dos_datetime) {
-  FileHandle file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return;
-  FILETIME created, accessed, written;
-  if (!GetFileTime(file.get(), &created, &accessed, &written)) return;
-  FILETIME local, utc;
-  if (!DosDateTimeToFileTime(static_cast<WORD>(dos_datetime >> 16), static_cast<WORD>(dos_datetime & 0xFFFF),
-                             &local)) {
-    return;
-  }
-  // Uses the time-zone offset in force now, not the one at the entry's date.
-  if (!LocalFileTimeToFileTime(&local, &utc)) return;
-  SetFileTime(file.get(), &utc, &accessed, &utc);
 }
 
 bool has_windows_file_names() { return true; }
