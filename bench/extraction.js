@@ -165,8 +165,10 @@ function unzipTo(archive, out) {
   if (run.status !== 0) throw new Error(`unzip failed on ${archive}`);
 }
 
-// What any extractor must at least do: make the folders and write the files with their times.
-function writeFloor(files, out) {
+// What any extractor must at least do: make the folders and write the files with their times. With `moved`,
+// the floor with the extraction's fault handling: each file written to a temporary name and moved over its
+// final name, so that a failed entry leaves nothing behind; the two tell the cost of that design from the rest.
+function writeFloor(files, out, moved = false) {
   const made = new Set();
   for (const { name, data } of files) {
     const file = path.join(out, name);
@@ -175,30 +177,12 @@ function writeFloor(files, out) {
       fs.mkdirSync(folder, { recursive: true });
       made.add(folder);
     }
-    const fd = fs.openSync(file, 'w');
+    const target = moved ? path.join(folder, '.~axbench0.tmp') : file;
+    const fd = fs.openSync(target, moved ? 'wx' : 'w');
     fs.writeSync(fd, data);
     fs.futimesSync(fd, entryTime, entryTime);
     fs.closeSync(fd);
-  }
-}
-
-// The floor with the extraction's fault handling: each file written to a temporary name and moved over
-// its final name, so that a failed entry leaves nothing behind. Tells the cost of that design from the rest.
-function writeFloorMoved(files, out) {
-  const made = new Set();
-  for (const { name, data } of files) {
-    const file = path.join(out, name);
-    const folder = path.dirname(file);
-    if (!made.has(folder)) {
-      fs.mkdirSync(folder, { recursive: true });
-      made.add(folder);
-    }
-    const temporary = path.join(folder, '.~axbench0.tmp');
-    const fd = fs.openSync(temporary, 'wx');
-    fs.writeSync(fd, data);
-    fs.futimesSync(fd, entryTime, entryTime);
-    fs.closeSync(fd);
-    fs.renameSync(temporary, file);
+    if (moved) fs.renameSync(target, file);
   }
 }
 
@@ -217,7 +201,7 @@ function benchSmall(addon, work, count, rounds, rows) {
   const contenders = {
     module: () => addon.u(archive, outs.module, password),
     floor: () => writeFloor(files, outs.floor),
-    'floor, moved': () => writeFloorMoved(files, outs['floor, moved']),
+    'floor, moved': () => writeFloor(files, outs['floor, moved'], true),
   };
   if (hasUnzip()) contenders.unzip = () => unzipTo(archive, outs.unzip);
   for (const name of Object.keys(contenders)) {

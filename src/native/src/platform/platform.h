@@ -32,9 +32,16 @@ bool create_folder(const std::string& path);
 class WritableFile {
  public:
   WritableFile() = default;
-  ~WritableFile();
-  WritableFile(WritableFile&& other) noexcept;
-  WritableFile& operator=(WritableFile&& other) noexcept;
+  ~WritableFile() { close(); }
+  WritableFile(WritableFile&& other) noexcept : handle_(other.handle_) { other.handle_ = closed_handle; }
+  WritableFile& operator=(WritableFile&& other) noexcept {
+    if (this != &other) {
+      close();
+      handle_ = other.handle_;
+      other.handle_ = closed_handle;
+    }
+    return *this;
+  }
   WritableFile(const WritableFile&) = delete;
   WritableFile& operator=(const WritableFile&) = delete;
 

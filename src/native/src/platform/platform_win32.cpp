@@ -71,21 +71,6 @@ std::size_t longest_path() { return 32767; }
 
 bool create_folder(const std::string& path) { return _mkdir(path.c_str()) == 0; }
 
-WritableFile::~WritableFile() { close(); }
-
-WritableFile::WritableFile(WritableFile&& other) noexcept : handle_(other.handle_) {
-  other.handle_ = closed_handle;
-}
-
-WritableFile& WritableFile::operator=(WritableFile&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle_ = other.handle_;
-    other.handle_ = closed_handle;
-  }
-  return *this;
-}
-
 bool WritableFile::write(const char* data, std::size_t size) {
   const HANDLE handle = reinterpret_cast<HANDLE>(handle_);
   while (size > 0) {
