@@ -246,14 +246,16 @@ test('trace lines reach standard output whole while another thread writes there 
 });
 
 test('a payload that decodes past the host\'s longest string is a TypeError naming its size and the limit', () => {
-  // In a child, for the memory; the host's own figure for its longest string is the oracle.
-  const child = spawnSync(process.execPath, ['-e', `
+  // In a child, for the memory; the host's own figure for its longest string is the oracle. The text the
+  // payload is made from is collected before d runs, so that a 32-bit host has the room that d needs.
+  const child = spawnSync(process.execPath, ['--expose-gc', '-e', `
     const { constants } = require('node:buffer');
     const { encodePayload, readScrambleTable } = require(process.argv[2]);
     const addon = require(process.argv[1]);
     addon.i(() => 'x');
     const size = constants.MAX_STRING_LENGTH + 1;
     const payload = encodePayload(Buffer.alloc(size, 'a'), readScrambleTable(process.argv[3]));
+    gc();
     try { addon.d(payload); console.error('decoded'); } catch (error) {
       console.error(JSON.stringify({ name: error.constructor.name, message: error.message, size, limit: constants.MAX_STRING_LENGTH }));
     }`, require.resolve('./addon'), path.join(root, 'lib', 'payload-encoder.js'), configPath],
