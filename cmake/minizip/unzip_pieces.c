@@ -88,3 +88,18 @@ extern int ZEXPORT unzSetCurrentFilePieceSource(unzFile file, unz_piece_source s
     s->pfile_in_zip_read->piece_source_opaque = opaque;
     return UNZ_OK;
 }
+
+extern int ZEXPORT unzEndCurrentFilePieceSource(unzFile file, const unsigned long keys[3])
+{
+    unz64_s* s;
+    if (unzSetCurrentFilePieceSource(file, NULL, NULL) != UNZ_OK)
+        return UNZ_PARAMERROR;
+    s = (unz64_s*)file;
+    if (s->encrypted)
+    {
+        s->keys[0] = keys[0];
+        s->keys[1] = keys[1];
+        s->keys[2] = keys[2];
+    }
+    return UNZ_OK;
+}

@@ -38,10 +38,12 @@ extern uInt ZEXPORT unzNextPieceSize(const unz_piece_reader* reader);
 extern int ZEXPORT unzReadNextPiece(unz_piece_reader* reader, char* buffer);
 
 /* From now on the open entry's pieces come from source, called with minizip's buffer and the size of the
-   piece in the order of the pieces; what it returns other than UNZ_OK is what unzReadCurrentFile returns.
-   A null source gives the reading back to minizip. */
+   piece in the order of the pieces; what it returns other than UNZ_OK is what unzReadCurrentFile returns. */
 typedef int (*unz_piece_source)(voidpf opaque, char* buffer, uInt size);
 extern int ZEXPORT unzSetCurrentFilePieceSource(unzFile file, unz_piece_source source, voidpf opaque);
+
+/* Gives the reading back to minizip, with the keys as they were after the last piece that the source gave. */
+extern int ZEXPORT unzEndCurrentFilePieceSource(unzFile file, const unsigned long keys[3]);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,8 @@
 #include "archive/piece_read_ahead.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <system_error>
 
@@ -8,6 +10,7 @@ namespace archive {
 
 PieceReadAhead::PieceReadAhead(unzFile handle) : handle_(handle) {
   if (unzGetCurrentFilePieceReader(handle, &reader_) != UNZ_OK) return;
+  std::copy(std::begin(reader_.keys), std::end(reader_.keys), given_keys_.begin());
   largest_piece_ = unzLargestPiece();
   try {
     slots_.resize(slot_count * largest_piece_);
@@ -29,7 +32,7 @@ PieceReadAhead::~PieceReadAhead() {
   }
   changed_.notify_all();
   thread_.join();
-  unzSetCurrentFilePieceSource(handle_, nullptr, nullptr);
+  unzEndCurrentFilePieceSource(handle_, given_keys_.data());
 }
 
 int PieceReadAhead::give_piece(voidpf opaque, char* buffer, uInt size) {
@@ -45,7 +48,10 @@ int PieceReadAhead::take_piece(char* buffer, uInt size) {
   const std::size_t slot = taken_ % slot_count;
   const int code = codes_[slot];
   lock.unlock();
-  if (code == UNZ_OK) std::memcpy(buffer, &slots_[slot * largest_piece_], size);
+  if (code == UNZ_OK) {
+    std::memcpy(buffer, &slots_[slot * largest_piece_], size);
+    given_keys_ = keys_after_[slot];
+  }
   lock.lock();
   ++taken_;
   lock.unlock();
@@ -67,6 +73,7 @@ void PieceReadAhead::read_pieces() {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       codes_[slot] = code;
+      std::copy(std::begin(reader_.keys), std::end(reader_.keys), keys_after_[slot].begin());
       read_ = index + 1;
     }
     changed_.notify_all();

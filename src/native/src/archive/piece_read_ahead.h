@@ -21,7 +21,7 @@ class PieceReadAhead {
   // buffer can be had, nothing changes and minizip reads the entry itself. While the read-ahead runs only its
   // thread reads the archive, so the handle may serve nothing but unzReadCurrentFile until it is destroyed.
   explicit PieceReadAhead(unzFile handle);
-  // Stops and joins the thread, then gives the reading back to minizip.
+  // Stops and joins the thread, then gives the reading back to minizip at the first piece it was not given.
   ~PieceReadAhead();
   PieceReadAhead(const PieceReadAhead&) = delete;
   PieceReadAhead& operator=(const PieceReadAhead&) = delete;
@@ -41,6 +41,9 @@ class PieceReadAhead {
   uInt largest_piece_ = 0;
   std::vector<char> slots_;    // slot_count pieces, each written by the thread, then read by minizip's caller
   std::array<int, slot_count> codes_{};  // how the read of each slot's piece ended
+  using Keys = std::array<unsigned long, 3>;
+  std::array<Keys, slot_count> keys_after_{};  // the decryption keys after each slot's piece
+  Keys given_keys_{};                          // after the last piece given to minizip
 
   std::mutex mutex_;
   std::condition_variable changed_;
