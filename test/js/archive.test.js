@@ -228,8 +228,9 @@ test('a big ZipCrypto entry extracts to its bytes, or fails with the message and
     ['big-alone.zip', 'wrong password', "Error -3 reading internal file 'big.txt' in zip", {}],
     ['big-alone-stored.zip', 'wrong password', "Error -105 openinginternal file 'big.txt' in zip", {}],
   ];
-  assert.ok(fs.statSync(path.join(bigContent, 'big.txt')).size > 1 << 20);
   for (const [name, password, message, tree] of cases) {
+    // The archive is nearly all the big entry's data, which must pass the 1 MiB from which it is read ahead.
+    assert.ok(fs.statSync(archive(name)).size > 1 << 20, name);
     const destination = scratch();
     if (message === null) assert.strictEqual(addon.u(archive(name), destination, password), true, name);
     else assertTypeError(() => addon.u(archive(name), destination, password), message);

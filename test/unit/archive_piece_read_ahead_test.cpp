@@ -16,6 +16,7 @@
 #include "platform/archive_file_access.h"
 #include "scratch_folder.h"
 #include "unzip.h"
+#include "unzip_pieces.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ class PieceReadAheadTest : public ScratchFolder {
     const std::uint64_t start = 30 + field(26) + field(28);
     const std::size_t record = bytes.find("PK\x01\x02");
     const std::uint64_t size = field(record + 20) | static_cast<std::uint64_t>(field(record + 22)) << 16;
-    EXPECT_GT(size, 256u * 1024) << "too small to be read ahead";
+    EXPECT_GT(size, 16u * unzLargestPiece()) << "too few pieces to fill the slots";
     return {start, size};
   }
 

@@ -26,11 +26,10 @@ constexpr std::size_t name_buffer_size = 256;
 constexpr unsigned read_buffer_size = 8192;
 constexpr uLong encrypted_flag = 0x0001;
 constexpr uLong strong_encryption_flag = 0x0040;
-// From this much encrypted data on, the entry is decrypted on a second thread while it is inflated. Below it
-// the thread is not worth its start: 256 KiB take about 2 ms to decrypt, against some 50 microseconds for a
-// thread to start and stop (several times that under wine), and smaller entries are the many files of an
-// archive, where those costs would add up.
-constexpr ZPOS64_T read_ahead_threshold = 256 * 1024;
+// From this much encrypted data on, the entry is decrypted on a second thread while it is inflated. A thread
+// takes some 50 microseconds to start and join in Linux but nearly 2 ms under wine, while decrypting 1 MiB
+// takes about 8 ms: below that the gain would be lost in the 32-bit Windows host.
+constexpr ZPOS64_T read_ahead_threshold = 1 << 20;
 // The messages that turn minizip's codes into text. Callers match them as they stand, typos ("couln't",
 // "openinginternal") included.
 constexpr char entry_info_failure[] = "Error, couln't get the current entry info";
