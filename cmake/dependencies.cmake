@@ -54,38 +54,82 @@ patch_unzip("an empty directory" [=[
         return UNZ_END_OF_LIST_OF_FILE;
     }
     err=unz64local_GetCurrentFileInfoInternal]=])
-# The decryption loop keeps the three keys in locals: through s->keys the compiler must reload them for every
-# byte, since the buffer written may alias them. The arithmetic is zdecode's, on the same types.
-patch_unzip("the decryption loop" [=[
+# Each piece of an entry's data is read (and decrypted) by one function, unz64local_ReadPiece in
+# cmake/minizip/unzip_pieces.c, unless a piece source was set for the open entry: a read-ahead on another
+# thread then gives the pieces in their order.
+patch_unzip("the piece source declarations" [=[#include "unzip.h"
+]=] [=[#include "unzip.h"
+#include "unzip_pieces.h"
+]=])
+patch_unzip("the piece source of an open entry" [=[
+    int   raw;
+} file_in_zip64_read_info_s;
+]=] [=[
+    int   raw;
+    unz_piece_source piece_source;  /* null: minizip reads the pieces */
+    voidpf piece_source_opaque;
+} file_in_zip64_read_info_s;
+
+static int unz64local_ReadPiece(const zlib_filefunc64_32_def* filefunc, voidpf filestream, ZPOS64_T position,
+                                char* buffer, uInt size, unsigned long* keys, const z_crc_t* crc_table);
+]=])
+patch_unzip("no piece source at first" [=[
+    pfile_in_zip_read_info->raw=raw;
+]=] [=[
+    pfile_in_zip_read_info->raw=raw;
+    pfile_in_zip_read_info->piece_source=NULL;
+    pfile_in_zip_read_info->piece_source_opaque=NULL;
+]=])
+patch_unzip("the reading of a piece" [=[
+            if (ZSEEK64(pfile_in_zip_read_info->z_filefunc,
+                      pfile_in_zip_read_info->filestream,
+                      pfile_in_zip_read_info->pos_in_zipfile +
+                         pfile_in_zip_read_info->byte_before_the_zipfile,
+                         ZLIB_FILEFUNC_SEEK_SET)!=0)
+                return UNZ_ERRNO;
+            if (ZREAD64(pfile_in_zip_read_info->z_filefunc,
+                      pfile_in_zip_read_info->filestream,
+                      pfile_in_zip_read_info->read_buffer,
+                      uReadThis)!=uReadThis)
+                return UNZ_ERRNO;
+
+
+#            ifndef NOUNCRYPT
+            if(s->encrypted)
+            {
+                uInt i;
                 for(i=0;i<uReadThis;i++)
                   pfile_in_zip_read_info->read_buffer[i] =
                       zdecode(s->keys,s->pcrc_32_tab,
                               pfile_in_zip_read_info->read_buffer[i]);
+            }
+#            endif
 ]=] [=[
-                unsigned long key0 = s->keys[0], key1 = s->keys[1], key2 = s->keys[2];
-                const z_crc_t* crc_table = s->pcrc_32_tab;
-                unsigned char* data = (unsigned char*)pfile_in_zip_read_info->read_buffer;
-                for(i=0;i<uReadThis;i++)
-                {
-                    unsigned temp = ((unsigned)key2 & 0xffff) | 2;
-                    int c = (int)(data[i] ^ (((temp * (temp ^ 1)) >> 8) & 0xff));
-                    data[i] = (unsigned char)c;
-                    key0 = crc_table[((int)key0 ^ c) & 0xff] ^ (key0 >> 8);
-                    key1 += key0 & 0xff;
-                    key1 = key1 * 134775813L + 1;
-                    key2 = crc_table[((int)key2 ^ (int)(key1 >> 24)) & 0xff] ^ (key2 >> 8);
-                }
-                s->keys[0] = key0;
-                s->keys[1] = key1;
-                s->keys[2] = key2;
+            {
+                const int piece_err = pfile_in_zip_read_info->piece_source != NULL
+                    ? pfile_in_zip_read_info->piece_source(pfile_in_zip_read_info->piece_source_opaque,
+                                                           pfile_in_zip_read_info->read_buffer, uReadThis)
+                    : unz64local_ReadPiece(&pfile_in_zip_read_info->z_filefunc,
+                                           pfile_in_zip_read_info->filestream,
+                                           pfile_in_zip_read_info->pos_in_zipfile +
+                                               pfile_in_zip_read_info->byte_before_the_zipfile,
+                                           pfile_in_zip_read_info->read_buffer, uReadThis,
+                                           s->encrypted ? s->keys : NULL,
+                                           s->encrypted ? s->pcrc_32_tab : NULL);
+                if (piece_err != UNZ_OK)
+                    return piece_err;
+            }
 ]=])
-# Where the parts of the archive lie, which the released interface does not tell.
-file(READ "${ADDON_ROOT}/cmake/minizip/unzip_layout.c" unzip_layout_source)
-string(APPEND unzip_source "${unzip_layout_source}")
+# Where the parts of the archive lie, and the piece source, which the released interface does not offer.
+foreach(appended unzip_layout unzip_pieces)
+  file(READ "${ADDON_ROOT}/cmake/minizip/${appended}.c" appended_source)
+  string(APPEND unzip_source "${appended_source}")
+endforeach()
 set(unzip_copy "${CMAKE_BINARY_DIR}/minizip/unzip.c")
 file(CONFIGURE OUTPUT "${unzip_copy}" CONTENT "${unzip_source}" @ONLY)
 
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ADDON_ROOT}/cmake/minizip/unzip_layout.c")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ADDON_ROOT}/cmake/minizip/unzip_layout.c"
+  "${ADDON_ROOT}/cmake/minizip/unzip_pieces.c")
 # The archive is read through the platform's own table (src/native/src/platform/archive_file_access_*).
 set(minizip_sources "${unzip_copy}" "${minizip_dir}/ioapi.c")
 add_library(minizip STATIC ${minizip_sources})

@@ -212,6 +212,32 @@ test('a damaged or unsupported entry stops the extraction with its message after
   }
 });
 
+// Big encrypted entries are decrypted on a second thread while they inflate; the outcome must be the one of
+// the reading on one thread, whose messages these are, failing at the same entry and leaving the same files.
+test('a big ZipCrypto entry extracts to its bytes, or fails with the message and files of a serial reading', () => {
+  const bigContent = path.join(fixtures, 'big-content');
+  const pw = facts.passwords.nonAscii;
+  const bigTree = treeOf(bigContent);
+  const firstOnly = { 'first.txt': bigTree['first.txt'] };
+  const cases = [
+    ['big-deflated.zip', pw, null, bigTree],
+    ['big-stored.zip', pw, null, bigTree],
+    ['big-alone.zip', pw, null, { 'big.txt': bigTree['big.txt'] }],
+    ['big-corrupt-late.zip', pw, "Error -3 reading internal file 'big.txt' in zip", firstOnly],
+    ['big-cut.zip', pw, "Error -5 reading internal file 'big.txt' in zip", firstOnly],
+    ['big-alone.zip', 'wrong password', "Error -3 reading internal file 'big.txt' in zip", {}],
+    ['big-alone-stored.zip', 'wrong password', "Error -105 openinginternal file 'big.txt' in zip", {}],
+  ];
+  for (const [name, password, message, tree] of cases) {
+    // The archive is nearly all the big entry's data, which must pass the 1 MiB from which it is read ahead.
+    assert.ok(fs.statSync(archive(name)).size > 1 << 20, name);
+    const destination = scratch();
+    if (message === null) assert.strictEqual(addon.u(archive(name), destination, password), true, name);
+    else assertTypeError(() => addon.u(archive(name), destination, password), message);
+    assert.deepStrictEqual(treeOf(destination), tree, `${name} with ${password}`);
+  }
+});
+
 test('a missing or non-zip archive gives "Error loading zip file!" and creates no destination', () => {
   for (const name of ['no-such-archive.zip', 'not-a-zip.zip']) {
     const destination = path.join(scratch(), 'never');

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "archive/entry_names.h"
 #include "archive/output_file.h"
 #include "archive/output_folders.h"
+#include "archive/piece_read_ahead.h"
 #include "platform/archive_file_access.h"
 #include "unzip.h"
 #include "unzip_layout.h"
@@ -24,6 +26,10 @@ constexpr std::size_t name_buffer_size = 256;
 constexpr unsigned read_buffer_size = 8192;
 constexpr uLong encrypted_flag = 0x0001;
 constexpr uLong strong_encryption_flag = 0x0040;
+// From this much encrypted data on, the entry is decrypted on a second thread while it is inflated. A thread
+// takes some 50 microseconds to start and join in Linux but nearly 2 ms under wine, while decrypting 1 MiB
+// takes about 8 ms: below that the gain would be lost in the 32-bit Windows host.
+constexpr ZPOS64_T read_ahead_threshold = 1 << 20;
 // The messages that turn minizip's codes into text. Callers match them as they stand, typos ("couln't",
 // "openinginternal") included.
 constexpr char entry_info_failure[] = "Error, couln't get the current entry info";
@@ -187,12 +193,17 @@ void copy_entry(unzFile handle, const unz_file_info64& info, const ArchiveEntry&
 
   std::vector<char> buffer(read_buffer_size);
   ZPOS64_T copied = 0;
-  while (true) {
-    const int count = unzReadCurrentFile(handle, buffer.data(), read_buffer_size);
-    if (count == 0) break;
-    if (count < 0) throw reading_failure(count, name);
-    if (!file.write(buffer.data(), static_cast<std::size_t>(count))) throw writing_failure(name, output_path);
-    copied += static_cast<ZPOS64_T>(count);
+  {
+    // Joined at the end of this block, on every way out, before anything else reads the archive.
+    std::optional<PieceReadAhead> read_ahead;
+    if (entry_password != nullptr && info.compressed_size >= read_ahead_threshold) read_ahead.emplace(handle);
+    while (true) {
+      const int count = unzReadCurrentFile(handle, buffer.data(), read_buffer_size);
+      if (count == 0) break;
+      if (count < 0) throw reading_failure(count, name);
+      if (!file.write(buffer.data(), static_cast<std::size_t>(count))) throw writing_failure(name, output_path);
+      copied += static_cast<ZPOS64_T>(count);
+    }
   }
   const int closed = unzCloseCurrentFile(handle);
   if (closed != UNZ_OK) throw closing_failure(closed, name);

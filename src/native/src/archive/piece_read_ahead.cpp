@@ -1,0 +1,89 @@
+#include "archive/piece_read_ahead.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <new>
+#include <system_error>
+
+namespace archive {
+
+PieceReadAhead::PieceReadAhead(unzFile handle) : handle_(handle) {
+  if (unzGetCurrentFilePieceReader(handle, &reader_) != UNZ_OK) return;
+  std::copy(std::begin(reader_.keys), std::end(reader_.keys), given_keys_.begin());
+  largest_piece_ = unzLargestPiece();
+  try {
+    slots_.resize(slot_count * largest_piece_);
+    thread_ = std::thread(&PieceReadAhead::read_pieces, this);
+  } catch (const std::bad_alloc&) {
+    return;
+  } catch (const std::system_error&) {
+    return;
+  }
+  // Cannot fail: the reader above was had from the same open entry.
+  unzSetCurrentFilePieceSource(handle, &PieceReadAhead::give_piece, this);
+}
+
+PieceReadAhead::~PieceReadAhead() {
+  if (!thread_.joinable()) return;
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+  unzEndCurrentFilePieceSource(handle_, given_keys_.data());
+}
+
+int PieceReadAhead::give_piece(voidpf opaque, char* buffer, uInt size) {
+  return static_cast<PieceReadAhead*>(opaque)->take_piece(buffer, size);
+}
+
+// minizip asks for the pieces in their order and with their sizes, so the next slot holds the piece it wants.
+int PieceReadAhead::take_piece(char* buffer, uInt size) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return read_ > taken_ || finished_; });
+  // minizip asks for no piece past the entry's data; were it to, a read failure beats waiting forever.
+  if (read_ == taken_) return UNZ_ERRNO;
+  const std::size_t slot = taken_ % slot_count;
+  const int code = codes_[slot];
+  lock.unlock();
+  if (code == UNZ_OK) {
+    std::memcpy(buffer, &slots_[slot * largest_piece_], size);
+    given_keys_ = keys_after_[slot];
+  }
+  lock.lock();
+  ++taken_;
+  lock.unlock();
+  changed_.notify_all();
+  return code;
+}
+
+// Reads up to the entry's last piece or the first that fails, which minizip is then given in its turn, as
+// it would have met the failure itself.
+void PieceReadAhead::read_pieces() {
+  for (std::uint64_t index = 0; unzNextPieceSize(&reader_) != 0; ++index) {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [this, index] { return stopping_ || index - taken_ < slot_count; });
+      if (stopping_) break;
+    }
+    const std::size_t slot = index % slot_count;
+    const int code = unzReadNextPiece(&reader_, &slots_[slot * largest_piece_]);
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      codes_[slot] = code;
+      std::copy(std::begin(reader_.keys), std::end(reader_.keys), keys_after_[slot].begin());
+      read_ = index + 1;
+    }
+    changed_.notify_all();
+    if (code != UNZ_OK) break;
+  }
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    finished_ = true;
+  }
+  changed_.notify_all();
+}
+
+}  // namespace archive
