@@ -24,11 +24,9 @@ constexpr std::array<char, 2 * 4096> pairs = make_pairs();
 
 inline void put_pair(char* out, std::uint32_t twelve_bits) { std::memcpy(out, &pairs[2 * twelve_bits], 2); }
 
-// 4 characters for every started group of 3 bytes.
-constexpr std::size_t encoded_size(std::size_t length) { return (length + 2) / 3 * 4; }
+}  // namespace
 
-// Writes exactly encoded_size(length) characters to `out`.
-void encode_to(const void* data, std::size_t length, char* out) {
+void base64_encode_to(const void* data, std::size_t length, char* out) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   std::size_t i = 0;
   // Six bytes at a time while eight can be read, as one big-endian 64-bit word.
@@ -57,14 +55,12 @@ void encode_to(const void* data, std::size_t length, char* out) {
   }
 }
 
-}  // namespace
-
 std::string base64_encode(const void* data, std::size_t length) { return base64_encode_after({}, data, length); }
 
 std::string base64_encode_after(std::string_view prefix, const void* data, std::size_t length) {
-  std::string text(prefix.size() + encoded_size(length), '\0');
+  std::string text(prefix.size() + base64_encoded_size(length), '\0');
   prefix.copy(text.data(), prefix.size());
-  encode_to(data, length, text.data() + prefix.size());
+  base64_encode_to(data, length, text.data() + prefix.size());
   return text;
 }
 

@@ -1,5 +1,7 @@
 #include "signing/styled_json.h"
 
+#include <charconv>
+#include <cstring>
 #include <stdexcept>
 #include <string_view>
 
@@ -7,84 +9,113 @@ namespace signing {
 
 namespace {
 
-void append_quoted(std::string& out, const char* begin, const char* end) {
+// The two passes share one layout: the first only counts what the second writes.
+struct Counter {
+  std::size_t size = 0;
+  void put(char) { ++size; }
+  void put(std::string_view text) { size += text.size(); }
+};
+
+struct Writer {
+  char* out;
+  void put(char c) { *out++ = c; }
+  void put(std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    out += text.size();
+  }
+};
+
+template <typename Sink>
+void put_quoted(Sink& sink, const char* begin, const char* end) {
   static constexpr char hex[] = "0123456789ABCDEF";
-  out += '"';
+  sink.put('"');
+  const char* plain = begin;  // start of the run of bytes that are written as they are
   for (const char* p = begin; p != end; ++p) {
     const auto byte = static_cast<unsigned char>(*p);
+    if (byte >= 0x20 && byte != '"' && byte != '\\') continue;  // UTF-8 passes through unchanged
+    sink.put(std::string_view(plain, static_cast<std::size_t>(p - plain)));
+    plain = p + 1;
     switch (byte) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
+      case '"': sink.put("\\\""); break;
+      case '\\': sink.put("\\\\"); break;
+      case '\b': sink.put("\\b"); break;
+      case '\f': sink.put("\\f"); break;
+      case '\n': sink.put("\\n"); break;
+      case '\r': sink.put("\\r"); break;
+      case '\t': sink.put("\\t"); break;
+      default: {
         // A zero byte is written as an escape too, so the rest of the text is kept rather than cut.
-        if (byte < 0x20) {
-          out += "\\u00";
-          out += hex[byte >> 4];
-          out += hex[byte & 15];
-        } else {
-          out += static_cast<char>(byte);  // UTF-8 passes through unchanged
-        }
+        const char escape[] = {'\\', 'u', '0', '0', hex[byte >> 4], hex[byte & 15]};
+        sink.put(std::string_view(escape, sizeof escape));
+      }
     }
   }
-  out += '"';
+  sink.put(std::string_view(plain, static_cast<std::size_t>(end - plain)));
+  sink.put('"');
 }
 
-void append_value(std::string& out, std::string_view key, const Json::Value& value) {
+template <typename Sink>
+void put_value(Sink& sink, std::string_view key, const Json::Value& value) {
   switch (value.type()) {
     case Json::stringValue: {
       const char* begin = nullptr;
       const char* end = nullptr;
       value.getString(&begin, &end);
-      append_quoted(out, begin, end);
+      put_quoted(sink, begin, end);
       break;
     }
-    case Json::intValue: out += std::to_string(value.asInt64()); break;
-    case Json::booleanValue: out += value.asBool() ? "true" : "false"; break;
+    case Json::intValue: {
+      char digits[24];
+      const auto written = std::to_chars(digits, digits + sizeof digits, value.asInt64());
+      sink.put(std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
+      break;
+    }
+    case Json::booleanValue: sink.put(value.asBool() ? "true" : "false"); break;
     default:
       throw std::invalid_argument("styled JSON: member \"" + std::string(key) + "\" is not a string, integer or boolean");
   }
 }
 
-}  // namespace
-
-std::string write_styled_json(const Json::Value& object) {
+template <typename Sink>
+void put_object(Sink& sink, const Json::Value& object) {
   if (!object.isObject()) throw std::invalid_argument("styled JSON: the value to write is not an object");
-
-  if (object.empty()) return "{}\n";
-
-  // Room for the usual case up front: the members as they are, with their quotes and separators.
-  std::size_t estimate = 4;
-  const Json::Value::const_iterator members_end = object.end();
-  for (auto member = object.begin(); member != members_end; ++member) {
-    const char* name_end = nullptr;
-    const char* name = member.memberName(&name_end);
-    estimate += static_cast<std::size_t>(name_end - name) + 12;
-    const char* begin = nullptr;
-    const char* end = nullptr;
-    if (member->getString(&begin, &end)) estimate += static_cast<std::size_t>(end - begin);
+  if (object.empty()) {
+    sink.put("{}\n");
+    return;
   }
-  std::string out;
-  out.reserve(estimate);
-
   // jsoncpp keeps an object's members ordered by memcmp of their names, which is ascending byte order.
-  out += "{\n";
+  sink.put("{\n");
   std::size_t members_left = object.size();
+  const Json::Value::const_iterator members_end = object.end();
   for (auto member = object.begin(); member != members_end; ++member) {
     const char* key_end = nullptr;
     const char* key = member.memberName(&key_end);
-    out += "   ";
-    append_quoted(out, key, key_end);
-    out += " : ";
-    append_value(out, std::string_view(key, static_cast<std::size_t>(key_end - key)), *member);
-    out += --members_left > 0 ? ",\n" : "\n";
+    sink.put("   ");
+    put_quoted(sink, key, key_end);
+    sink.put(" : ");
+    put_value(sink, std::string_view(key, static_cast<std::size_t>(key_end - key)), *member);
+    sink.put(--members_left > 0 ? ",\n" : "\n");
   }
-  out += "}\n";
-  return out;
+  sink.put("}\n");
+}
+
+}  // namespace
+
+std::size_t styled_json_size(const Json::Value& object) {
+  Counter counter;
+  put_object(counter, object);
+  return counter.size;
+}
+
+void write_styled_json_to(const Json::Value& object, char* out) {
+  Writer writer{out};
+  put_object(writer, object);
+}
+
+std::string write_styled_json(const Json::Value& object) {
+  std::string text(styled_json_size(object), '\0');
+  write_styled_json_to(object, text.data());
+  return text;
 }
 
 }  // namespace signing

@@ -1,0 +1,41 @@
+// A text written at its known size: in the object's own room when it is short, so that a short text costs no
+// heap block, and in one heap block otherwise. The room is wiped at the end, since the text may encode a
+// password.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "signing/secure_wipe.h"
+
+namespace signing {
+
+class SizedText {
+ public:
+  static constexpr std::size_t room_size = 512;
+
+  SizedText() = default;
+  ~SizedText() { secure_wipe(room_, size_ <= room_size ? size_ : 0); }
+  SizedText(const SizedText&) = delete;
+  SizedText& operator=(const SizedText&) = delete;
+
+  // Room for exactly `size` bytes, to be written by the caller, and a terminator slot behind them; what the
+  // text held before is dropped.
+  char* make_room(std::size_t size) {
+    secure_wipe(room_, size_ <= room_size ? size_ : 0);
+    size_ = size;
+    if (size <= room_size) return room_;
+    long_text_.resize(size);
+    return long_text_.data();
+  }
+
+  std::string_view view() const { return {size_ <= room_size ? room_ : long_text_.data(), size_}; }
+
+ private:
+  std::size_t size_ = 0;
+  char room_[room_size + 1];
+  std::string long_text_;
+};
+
+}  // namespace signing
