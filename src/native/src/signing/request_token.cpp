@@ -1,9 +1,9 @@
 #include "signing/request_token.h"
 
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <ctime>
 
 #include <json/value.h>
 
@@ -25,7 +25,11 @@ struct TimeToken {
 };
 
 TimeToken make_time_token() {
-  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr)) + config::time_offset;
+  // The same whole seconds as std::time, which the 32-bit Windows runtime answers only after reading the
+  // time zone, a hundred times slower.
+  const std::int64_t seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const std::int64_t now = seconds + config::time_offset;
   char decimal[20];
   const auto written = std::to_chars(decimal, decimal + sizeof decimal, now);
   const auto digits = static_cast<std::size_t>(written.ptr - decimal);
