@@ -39,8 +39,14 @@ const boundTexts = [340, 341, 342].flatMap((units) => [
   [`${units} units with U+0000 at both ends`, `\u0000${'ü'.repeat(units - 2)}\u0000`],
 ]);
 
+// Past 2^22 units a text takes two steps (its UTF-8 length, then its bytes) rather than one conversion.
+const longBoundTexts = [2 ** 22, 2 ** 22 + 1].flatMap((units) => [
+  [`${units} units of two-byte characters`, 'é'.repeat(units)],
+  [`${units} units ending in lone surrogates`, `${'a'.repeat(units - 2)}\udc00\ud800`],
+]);
+
 test('h and pwd read texts on both sides of the one-conversion bound as Buffer.from does', () => {
-  for (const [name, text] of boundTexts) {
+  for (const [name, text] of [...boundTexts, ...longBoundTexts]) {
     assert.strictEqual(addon.h(text), hmacBase64(text), `h, ${name}`);
     assert.strictEqual(addon.pwd(text), config.password_salt + base64(text), `pwd, ${name}`);
   }

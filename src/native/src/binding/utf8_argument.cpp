@@ -28,18 +28,25 @@ void copy_utf8(const Napi::Value& value, char* out, std::size_t length) {
 }
 
 Utf8Argument::Utf8Argument(const Napi::Value& value, std::size_t units) {
-  if (fits_room(units)) {
-    std::size_t length = 0;
-    if (napi_get_value_string_utf8(value.Env(), value, room_, room_size, &length) != napi_ok) {
-      throw_host_failure(value.Env());
+  char* room = room_;
+  std::size_t room_bytes = room_size;
+  if (!fits_room(units)) {
+    if (units > most_units_read_once) {
+      const std::size_t length = utf8_length(value);
+      long_text_.reset(new char[length + 1]);
+      copy_utf8(value, long_text_.get(), length);
+      text_ = std::string_view(long_text_.get(), length);
+      return;
     }
-    text_ = std::string_view(room_, length);
-    return;
+    room_bytes = 3 * units + 1;
+    long_text_.reset(new char[room_bytes]);
+    room = long_text_.get();
   }
-  const std::size_t length = utf8_length(value);
-  long_text_.resize(length);
-  copy_utf8(value, long_text_.data(), length);
-  text_ = long_text_;
+  std::size_t length = 0;
+  if (napi_get_value_string_utf8(value.Env(), value, room, room_bytes, &length) != napi_ok) {
+    throw_host_failure(value.Env());
+  }
+  text_ = std::string_view(room, length);
 }
 
 Utf8Argument::~Utf8Argument() {

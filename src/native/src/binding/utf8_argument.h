@@ -4,7 +4,7 @@
 #include <napi.h>
 
 #include <cstddef>
-#include <string>
+#include <memory>
 #include <string_view>
 
 namespace binding {
@@ -18,15 +18,17 @@ std::size_t utf16_units(const Napi::Value& value);
 std::size_t utf8_length(const Napi::Value& value);
 void copy_utf8(const Napi::Value& value, char* out, std::size_t length);
 
-// The UTF-8 bytes of a string argument, valid while the object lives. A short text is converted once, into
-// the object's own room: a UTF-16 unit never takes more than three UTF-8 bytes, so 3 x units + 1 bytes always
-// hold it. A longer one takes the host's two steps into a heap block of its exact size, so that a string near
-// the host's longest asks for no more memory than its bytes. The text is followed by a zero byte, not counted
-// in its size. The room is wiped at the end, since the text may be a password.
+// The UTF-8 bytes of a string argument, valid while the object lives. A UTF-16 unit never takes more than
+// three UTF-8 bytes, so room for 3 x units + 1 bytes always holds the text and its terminator: a short text is
+// converted once into the object's own room, a longer one once into a heap block of that room. Past a few
+// million units the text takes the host's two steps into a block of its exact size instead, so that a string
+// near the host's longest asks for no more memory than its bytes. The text is followed by a zero byte, not
+// counted in its size. The room is wiped at the end, since the text may be a password.
 class Utf8Argument {
  public:
   static constexpr std::size_t room_size = 1024;
   static constexpr bool fits_room(std::size_t units) { return units <= (room_size - 1) / 3; }
+  static constexpr std::size_t most_units_read_once = std::size_t{1} << 22;
 
   explicit Utf8Argument(const Napi::Value& value) : Utf8Argument(value, utf16_units(value)) {}
   // For a caller that has asked for utf16_units(value) already.
@@ -39,7 +41,7 @@ class Utf8Argument {
 
  private:
   char room_[room_size];
-  std::string long_text_;
+  std::unique_ptr<char[]> long_text_;
   std::string_view text_;
 };
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
+#include <memory>
 #include <string_view>
 
 #include "signing/secure_wipe.h"
@@ -24,18 +24,21 @@ class SizedText {
   // text held before is dropped.
   char* make_room(std::size_t size) {
     secure_wipe(room_, size_ <= room_size ? size_ : 0);
+    size_ = 0;
+    if (size > room_size) {
+      // Not filled first: every byte is written by the caller.
+      long_text_.reset(new char[size + 1]);
+    }
     size_ = size;
-    if (size <= room_size) return room_;
-    long_text_.resize(size);
-    return long_text_.data();
+    return size <= room_size ? room_ : long_text_.get();
   }
 
-  std::string_view view() const { return {size_ <= room_size ? room_ : long_text_.data(), size_}; }
+  std::string_view view() const { return {size_ <= room_size ? room_ : long_text_.get(), size_}; }
 
  private:
   std::size_t size_ = 0;
   char room_[room_size + 1];
-  std::string long_text_;
+  std::unique_ptr<char[]> long_text_;
 };
 
 }  // namespace signing
