@@ -66,9 +66,14 @@ void build_request_token(const RequestFields& fields, SizedText& out) {
   url_signature[url_signature_size] = '\0';
   request[Json::StaticString("urlsign")] = Json::StaticString(url_signature);
 
+  // Written once into the text's own room when it fits, as it does for the usual request.
   SizedText text;
-  char* request_text = text.make_room(styled_json_size(request));
-  write_styled_json_to(request, request_text);
+  const std::size_t text_size = write_styled_json_within(request, text.make_room(SizedText::room_size), SizedText::room_size);
+  if (text_size <= SizedText::room_size) {
+    text.shorten(text_size);
+  } else {
+    write_styled_json_within(request, text.make_room(text_size), text_size);
+  }
   const std::string_view prefix = config::token_prefix_text();
   const std::string_view written = text.view();
   char* token = out.make_room(prefix.size() + base64_encoded_size(written.size()));

@@ -14,9 +14,8 @@ namespace signing {
 // or booleans; anything else throws std::invalid_argument.
 std::string write_styled_json(const Json::Value& object);
 
-// The same text in two passes, for a caller that places it: its exact size (which also checks the object as
-// above), then the text itself, exactly that many bytes, to `out`.
-std::size_t styled_json_size(const Json::Value& object);
-void write_styled_json_to(const Json::Value& object, char* out);
+// The same text written to `out` when it fits in `capacity` bytes (otherwise what `out` holds is undefined);
+// returns the text's size either way, having checked the object as above.
+std::size_t write_styled_json_within(const Json::Value& object, char* out, std::size_t capacity);
 
 }  // namespace signing
