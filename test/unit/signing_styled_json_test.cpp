@@ -117,10 +117,11 @@ TEST(SigningStyledJson, KeysSortByUnsignedBytes) {
 // a key, an escape, a value, the last line.
 TEST(SigningStyledJson, WritesWithinARoomOnlyWhatFits) {
   Json::Value object(Json::objectValue);
-  object["campaign"] = std::string("a\"b\x01c\0d", 8);
+  object["campaign"] = std::string("a\"b\x01" "c\0d", 7);
   object["fl"] = Json::Int64{-12};
   object["v_zelk"] = false;
   const std::string text = write_styled_json(object);
+  ASSERT_NE(text.find("\"a\\\"b\\u0001c\\u0000d\""), std::string::npos) << text;
   for (std::size_t capacity = 0; capacity <= text.size() + 2; ++capacity) {
     std::string room(capacity + 1, '#');
     EXPECT_EQ(signing::write_styled_json_within(object, room.data(), capacity), text.size()) << capacity;

@@ -101,7 +101,8 @@ Napi::Value digest_password(const binding::CallArguments& info) {
   const std::size_t units = binding::utf16_units(info[0]);
   if (binding::Utf8Argument::fits_room(units)) {
     const binding::Utf8Argument password(info[0], units);
-    signing::write_password_digest(password.text(), digest.make_room(signing::password_digest_size(password.text().size())));
+    const std::size_t size = signing::password_digest_size(password.text().size());
+    signing::write_password_digest(password.text(), digest.make_room(size));
   } else {
     const std::size_t length = binding::utf8_length(info[0]);
     const std::size_t size = signing::password_digest_size(length);

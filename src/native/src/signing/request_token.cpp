@@ -43,13 +43,19 @@ TimeToken make_time_token() {
 // jsoncpp keeps a static string where it is instead of copying it, but reads it only up to its first zero
 // byte; so a text with a zero byte inside is copied.
 Json::Value text_value(std::string_view text) {
-  if (std::memchr(text.data(), '\0', text.size()) != nullptr) return Json::Value(text.data(), text.data() + text.size());
+  if (std::memchr(text.data(), '\0', text.size()) != nullptr) {
+    return Json::Value(text.data(), text.data() + text.size());
+  }
   return Json::Value(Json::StaticString(text.data()));
 }
 
 }  // namespace
 
 void build_request_token(const RequestFields& fields, SizedText& out) {
+  // The object refers to these two in place, so they outlive it.
+  TimeToken time_token;
+  char url_signature[url_signature_size + 1];
+
   // Static names: jsoncpp then keeps the names in place instead of copying each one.
   Json::Value request(Json::objectValue);
   request[Json::StaticString("token")] = text_value(fields.token);
@@ -58,9 +64,8 @@ void build_request_token(const RequestFields& fields, SizedText& out) {
   request[Json::StaticString("fl")] = Json::Int64{fields.fl};
   request[Json::StaticString("lc")] = Json::Int64{fields.lc};
   request[Json::StaticString("campaign")] = text_value(fields.campaign);
-  const TimeToken time_token = make_time_token();
+  time_token = make_time_token();
   request[Json::StaticString("t")] = Json::StaticString(time_token.text);
-  char url_signature[url_signature_size + 1];
   const UrlSignature signature = url_sign(fields.url_text);
   std::memcpy(url_signature, signature.data(), url_signature_size);
   url_signature[url_signature_size] = '\0';
@@ -68,7 +73,8 @@ void build_request_token(const RequestFields& fields, SizedText& out) {
 
   // Written once into the text's own room when it fits, as it does for the usual request.
   SizedText text;
-  const std::size_t text_size = write_styled_json_within(request, text.make_room(SizedText::room_size), SizedText::room_size);
+  const std::size_t text_size =
+      write_styled_json_within(request, text.make_room(SizedText::room_size), SizedText::room_size);
   if (text_size <= SizedText::room_size) {
     text.shorten(text_size);
   } else {
