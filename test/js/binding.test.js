@@ -49,12 +49,15 @@ test('a wrong call yields no result, and the module stays usable', () => {
 
 test('i replaces the registered function, takes extra arguments, and returns undefined', () => {
   const calls = { first: 0, second: 0 };
+  // More than eight arguments, one more than a call keeps without a heap block.
+  const extras = Array(9).fill('ignored');
   assert.strictEqual(addon.i(() => { calls.first += 1; return 1; }, 'ignored'), undefined);
-  assert.strictEqual(addon.i(function () { calls.second += 1; assert.strictEqual(this, undefined); return 2; }),
-    undefined);
+  assert.strictEqual(addon.i(function () { calls.second += 1; assert.strictEqual(this, undefined); return 2; },
+    ...extras), undefined);
   // The answer is no string, so d stops right after the call, before decoding anything.
   assert.throws(() => addon.d(Buffer.from([0, 0, 1]), 'extra'), TypeError);
-  assert.deepStrictEqual(calls, { first: 0, second: 1 });
+  assert.throws(() => addon.d(Buffer.from([0, 0, 1]), ...extras), TypeError);
+  assert.deepStrictEqual(calls, { first: 0, second: 2 });
 });
 
 test('i refuses a primitive value and keeps the function registered before', () => {

@@ -26,6 +26,32 @@ const texts = [
   ['100 000 bytes of two-byte characters', 'é'.repeat(50000)],
 ];
 
+// A short string is converted once into room for three bytes per UTF-16 unit (341 units), a longer one in two
+// steps; these texts sit on both sides of that bound, with characters of one to four UTF-8 bytes and lone
+// surrogates, which the host writes as U+FFFD, as Buffer.from does.
+const boundTexts = [340, 341, 342].flatMap((units) => [
+  [`${units} ASCII units`, 'a'.repeat(units)],
+  [`${units} units of three-byte characters`, '日'.repeat(units)],
+  [`${units} units of lone high surrogates`, '\ud800'.repeat(units)],
+  [`${units} units of lone low surrogates`, '\udfff'.repeat(units)],
+  [`${units} units, surrogate pairs with one cut at the end`, '😀'.repeat(units >> 1) + (units & 1 ? '\ud83d' : '')],
+  [`${units} units, a pair across the bound`, 'é'.repeat(units - 2) + '😀'],
+  [`${units} units with U+0000 at both ends`, `\u0000${'ü'.repeat(units - 2)}\u0000`],
+]);
+
+// Past 2^22 units a text takes two steps (its UTF-8 length, then its bytes) rather than one conversion.
+const longBoundTexts = [2 ** 22, 2 ** 22 + 1].flatMap((units) => [
+  [`${units} units of two-byte characters`, 'é'.repeat(units)],
+  [`${units} units ending in lone surrogates`, `${'a'.repeat(units - 2)}\udc00\ud800`],
+]);
+
+test('h and pwd read texts on both sides of the one-conversion bound as Buffer.from does', () => {
+  for (const [name, text] of [...boundTexts, ...longBoundTexts]) {
+    assert.strictEqual(addon.h(text), hmacBase64(text), `h, ${name}`);
+    assert.strictEqual(addon.pwd(text), config.password_salt + base64(text), `pwd, ${name}`);
+  }
+});
+
 test('h is the base64 HMAC-SHA1 of the UTF-8 bytes under the configured key', () => {
   for (const [name, text] of texts) {
     const signature = addon.h(text);
@@ -134,6 +160,18 @@ test('g returns the prefix and base64 of the ten-line request text', () => {
   }
 });
 
+test('g carries texts on both sides of the one-conversion bound', () => {
+  for (const [name, text] of boundTexts) {
+    const request = decodeToken(addon.g(text, text, true, text, 1, 2, text));
+    // U+0000 is the only control character here, and both writers spell it \u0000.
+    const written = JSON.stringify(Buffer.from(text, 'utf8').toString('utf8'));
+    for (const key of ['campaign', 'token', 'userid']) {
+      assert.ok(request.includes(`   "${key}" : ${written},\n`), `${key}, ${name}`);
+    }
+    assert.ok(request.includes(`   "urlsign" : "${hmacBase64(text)}",\n`), `urlsign, ${name}`);
+  }
+});
+
 test('the urlsign member is the HMAC-SHA1 signature of argument 0', () => {
   const url = 'https://example.com/päth?q=\u0000';
   const text = decodeToken(addon.g(url, 'u', true, 't', 1, 2, 'c'));
@@ -145,7 +183,7 @@ test('wrong argument counts raise "Wrong number of arguments"', () => {
     ['h', []], ['h', ['a', 'b']],
     ['pwd', []], ['pwd', ['a', 'b']],
     ['g', []], ['g', ['u', 'a', true, 'b', 1, 2]], ['g', ['u', 'a', true, 'b', 1, 2, 'c', 'extra']],
-    ['g', [1, 2, 3, 4, 5, 6]],
+    ['g', [1, 2, 3, 4, 5, 6]], ['h', Array(9).fill('a')], ['g', ['u', 'a', true, 'b', 1, 2, 'c', 'x', 'y', 'z']],
   ];
   for (const [name, args] of calls) {
     assert.throws(() => addon[name](...args), { name: 'TypeError', message: 'Wrong number of arguments' },

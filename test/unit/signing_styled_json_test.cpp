@@ -113,6 +113,23 @@ TEST(SigningStyledJson, KeysSortByUnsignedBytes) {
   EXPECT_EQ(write_styled_json(object), "{\n   \"Z\" : 1,\n   \"a\" : 2,\n   \"\xc3\xa9\" : 3\n}\n");
 }
 
+// In a room of any size the full size comes back, and the text only when it fits, whatever the room's edge cuts:
+// a key, an escape, a value, the last line.
+TEST(SigningStyledJson, WritesWithinARoomOnlyWhatFits) {
+  Json::Value object(Json::objectValue);
+  object["campaign"] = std::string("a\"b\x01" "c\0d", 7);
+  object["fl"] = Json::Int64{-12};
+  object["v_zelk"] = false;
+  const std::string text = write_styled_json(object);
+  ASSERT_NE(text.find("\"a\\\"b\\u0001c\\u0000d\""), std::string::npos) << text;
+  for (std::size_t capacity = 0; capacity <= text.size() + 2; ++capacity) {
+    std::string room(capacity + 1, '#');
+    EXPECT_EQ(signing::write_styled_json_within(object, room.data(), capacity), text.size()) << capacity;
+    if (capacity >= text.size()) EXPECT_EQ(room.substr(0, text.size()), text) << capacity;
+    EXPECT_EQ(room[capacity], '#') << "written past a room of " << capacity;
+  }
+}
+
 TEST(SigningStyledJson, EmptyObject) { EXPECT_EQ(write_styled_json(Json::Value(Json::objectValue)), "{}\n"); }
 
 TEST(SigningStyledJson, RejectsWhatTheLayoutCannotHold) {

@@ -7,12 +7,15 @@
 
 #include "archive/extraction.h"
 #include "binding/arguments.h"
+#include "binding/call_arguments.h"
 #include "binding/failures.h"
 #include "binding/host_callback_slot.h"
+#include "binding/utf8_argument.h"
 #include "payload/inflate_stage.h"
 #include "platform/module_registration.h"
 #include "signing/password_digest.h"
 #include "signing/request_token.h"
+#include "signing/sized_text.h"
 #include "signing/url_signer.h"
 
 namespace {
@@ -25,8 +28,8 @@ Napi::Value run_extraction(Napi::Env env, const std::string& archive_path, const
 }
 
 // e(archivePath, destination): the built-in password is the two fixed texts and the callback's answer.
-Napi::Value extract_with_builtin_password(const Napi::CallbackInfo& info) {
-  Napi::Env env = info.Env();
+Napi::Value extract_with_builtin_password(const binding::CallArguments& info) {
+  Napi::Env env = info.env();
   if (!binding::accept_call(info, 2, {0, 1})) return env.Null();
   const std::string archive_path = binding::read_utf8(info[0]);
   const std::string destination = binding::read_utf8(info[1]);
@@ -36,8 +39,8 @@ Napi::Value extract_with_builtin_password(const Napi::CallbackInfo& info) {
 }
 
 // u(archivePath, destination, password)
-Napi::Value extract_with_password(const Napi::CallbackInfo& info) {
-  Napi::Env env = info.Env();
+Napi::Value extract_with_password(const binding::CallArguments& info) {
+  Napi::Env env = info.env();
   if (!binding::accept_call(info, 3, {0, 1, 2})) return env.Null();
   const std::string archive_path = binding::read_utf8(info[0]);
   const std::string destination = binding::read_utf8(info[1]);
@@ -47,30 +50,37 @@ Napi::Value extract_with_password(const Napi::CallbackInfo& info) {
 
 // g(urlText, userid, v_zelk, token, fl, lc, campaign): converted strictly in argument order, so the first
 // argument of a wrong type is the one reported.
-Napi::Value make_request_token(const Napi::CallbackInfo& info) {
-  Napi::Env env = info.Env();
+Napi::Value make_request_token(const binding::CallArguments& info) {
+  Napi::Env env = info.env();
   if (!binding::accept_call(info, 7, {0, 1, 3})) return env.Null();
   signing::RequestFields fields;
-  fields.url_text = binding::read_utf8(info[0]);
-  fields.userid = binding::read_utf8(info[1]);
+  const binding::Utf8Argument url_text(info[0]);
+  fields.url_text = url_text.text();
+  const binding::Utf8Argument userid(info[1]);
+  fields.userid = userid.text();
   fields.v_zelk = binding::read_bool(info[2]);
-  fields.token = binding::read_utf8(info[3]);
+  const binding::Utf8Argument token(info[3]);
+  fields.token = token.text();
   fields.fl = binding::read_int32(info[4]);
   fields.lc = binding::read_int32(info[5]);
-  fields.campaign = binding::read_utf8(info[6]);
-  return binding::make_string(env, signing::build_request_token(fields));
+  const binding::Utf8Argument campaign(info[6]);
+  fields.campaign = campaign.text();
+  signing::SizedText request_token;
+  signing::build_request_token(fields, request_token);
+  return binding::make_ascii_string(env, request_token.view());
 }
 
 // h(text)
-Napi::Value sign_url(const Napi::CallbackInfo& info) {
-  Napi::Env env = info.Env();
+Napi::Value sign_url(const binding::CallArguments& info) {
+  Napi::Env env = info.env();
   if (!binding::accept_call(info, 1, {0})) return env.Null();
-  return binding::make_string(env, signing::url_sign(binding::read_utf8(info[0])));
+  const signing::UrlSignature signature = signing::url_sign(binding::Utf8Argument(info[0]).text());
+  return binding::make_ascii_string(env, {signature.data(), signature.size()});
 }
 
 // d(payload): a two-byte head, then the scrambled deflate body.
-Napi::Value decode_payload(const Napi::CallbackInfo& info) {
-  Napi::Env env = info.Env();
+Napi::Value decode_payload(const binding::CallArguments& info) {
+  Napi::Env env = info.env();
   const binding::ByteView payload = binding::read_byte_buffer(info[0]);
   if (payload.length < 2) {
     throw binding::ArgumentRefused("The payload holds " + std::to_string(payload.length) +
@@ -82,14 +92,30 @@ Napi::Value decode_payload(const Napi::CallbackInfo& info) {
   return binding::make_string(env, payload::inflate_payload(std::move(body)));
 }
 
-// pwd(password)
-Napi::Value digest_password(const Napi::CallbackInfo& info) {
-  Napi::Env env = info.Env();
+// pwd(password): a long password is read straight into the end of its digest's room and encoded there in
+// place, so the call makes one block of that size rather than one for the password and one for the digest.
+Napi::Value digest_password(const binding::CallArguments& info) {
+  Napi::Env env = info.env();
   if (!binding::accept_call(info, 1, {0})) return env.Null();
-  return binding::make_string(env, signing::password_digest(binding::read_utf8(info[0])));
+  signing::SizedText digest;
+  const std::size_t units = binding::utf16_units(info[0]);
+  if (binding::Utf8Argument::fits_room(units)) {
+    const binding::Utf8Argument password(info[0], units);
+    const std::size_t size = signing::password_digest_size(password.text().size());
+    signing::write_password_digest(password.text(), digest.make_room(size));
+  } else {
+    const std::size_t length = binding::utf8_length(info[0]);
+    const std::size_t size = signing::password_digest_size(length);
+    char* room = digest.make_room(size);
+    // The host's terminator lands in the terminator slot behind the room.
+    char* password = room + size - length;
+    binding::copy_utf8(info[0], password, length);
+    signing::write_password_digest({password, length}, room);
+  }
+  return binding::make_ascii_string(env, digest.view());
 }
 
-using Handler = Napi::Value (*)(const Napi::CallbackInfo&);
+using Handler = Napi::Value (*)(const binding::CallArguments&);
 
 // Every call enters through the one failure guard. Each handler gets an entry function of its own, so the
 // script functions carry no data record: the wrapper's record would be held by an external whose finaliser
@@ -98,7 +124,7 @@ template <Handler handler>
 napi_value entry(napi_env raw_env, napi_callback_info raw_info) {
   const Napi::Env env(raw_env);
   return binding::run_guarded(env, [&] {
-    const Napi::CallbackInfo info(raw_env, raw_info);
+    const binding::CallArguments info(raw_env, raw_info);
     return handler(info);
   });
 }

@@ -56,15 +56,15 @@ std::size_t utf16_length(std::string_view utf8) {
 
 }  // namespace
 
-bool accept_call(const Napi::CallbackInfo& info, std::size_t count,
+bool accept_call(const CallArguments& info, std::size_t count,
                  std::initializer_list<std::size_t> string_arguments) {
-  if (info.Length() != count) {
-    raise_wrong_call(info.Env(), "Wrong number of arguments");
+  if (info.count() != count) {
+    raise_wrong_call(info.env(), "Wrong number of arguments");
     return false;
   }
   for (std::size_t index : string_arguments) {
     if (!info[index].IsString()) {
-      raise_wrong_call(info.Env(), "Wrong arguments");
+      raise_wrong_call(info.env(), "Wrong arguments");
       return false;
     }
   }
@@ -99,7 +99,9 @@ ByteView read_byte_buffer(const Napi::Value& value) {
   return {static_cast<const std::uint8_t*>(data), length};
 }
 
-Napi::String make_string(Napi::Env env, std::string_view utf8) {
+namespace {
+
+void check_result_length(std::string_view utf8) {
   // A string never has more characters than its UTF-8 bytes, so only a long text needs counting.
   if (utf8.size() > longest_host_string) {
     const std::size_t characters = utf16_length(utf8);
@@ -109,11 +111,26 @@ Napi::String make_string(Napi::Env env, std::string_view utf8) {
                               std::to_string(longest_host_string) + " characters");
     }
   }
-  // ASCII reads the same as UTF-8 and as Latin-1; the host copies a Latin-1 text without decoding it.
-  if (!is_ascii(utf8)) return Napi::String::New(env, utf8.data(), utf8.size());
+}
+
+// ASCII reads the same as UTF-8 and as Latin-1; the host copies a Latin-1 text without decoding it.
+Napi::String make_latin1_string(Napi::Env env, std::string_view ascii) {
   napi_value result = nullptr;
-  if (napi_create_string_latin1(env, utf8.data(), utf8.size(), &result) != napi_ok) throw_host_failure(env);
+  if (napi_create_string_latin1(env, ascii.data(), ascii.size(), &result) != napi_ok) throw_host_failure(env);
   return Napi::String(env, result);
+}
+
+}  // namespace
+
+Napi::String make_string(Napi::Env env, std::string_view utf8) {
+  check_result_length(utf8);
+  if (!is_ascii(utf8)) return Napi::String::New(env, utf8.data(), utf8.size());
+  return make_latin1_string(env, utf8);
+}
+
+Napi::String make_ascii_string(Napi::Env env, std::string_view ascii) {
+  check_result_length(ascii);
+  return make_latin1_string(env, ascii);
 }
 
 }  // namespace binding

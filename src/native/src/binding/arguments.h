@@ -9,11 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "binding/call_arguments.h"
+
 namespace binding {
 
 // The count test for exact equality, then the string tests in the given order. On misuse raises the
 // wrong-call TypeError and returns false; the handler then returns null.
-bool accept_call(const Napi::CallbackInfo& info, std::size_t count,
+bool accept_call(const CallArguments& info, std::size_t count,
                  std::initializer_list<std::size_t> string_arguments);
 
 // The UTF-8 bytes of a script string, zero bytes included. Any other value fails in the host's conversion.
@@ -32,5 +34,8 @@ ByteView read_byte_buffer(const Napi::Value& value);
 
 // A script string made from the bytes with their explicit length.
 Napi::String make_string(Napi::Env env, std::string_view utf8);
+
+// The same for bytes known to be ASCII, such as base64 text: the bytes are not scanned first.
+Napi::String make_ascii_string(Napi::Env env, std::string_view ascii);
 
 }  // namespace binding

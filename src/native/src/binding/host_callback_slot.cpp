@@ -88,9 +88,9 @@ void HostCallbackSlot::release_at_teardown(void* data) {
 
 }  // namespace
 
-Napi::Value register_host_callback(const Napi::CallbackInfo& info) {
-  host_callback_slot.fill(info.Env(), info[0]);
-  return info.Env().Undefined();
+Napi::Value register_host_callback(const CallArguments& info) {
+  host_callback_slot.fill(info.env(), info[0]);
+  return info.env().Undefined();
 }
 
 Napi::Value call_host_callback(Napi::Env env) {

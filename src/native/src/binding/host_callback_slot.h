@@ -4,10 +4,12 @@
 
 #include <napi.h>
 
+#include "binding/call_arguments.h"
+
 namespace binding {
 
 // `i`: references argument 0 and keeps it in the process-wide slot, replacing an earlier registration.
-Napi::Value register_host_callback(const Napi::CallbackInfo& info);
+Napi::Value register_host_callback(const CallArguments& info);
 
 // Calls the registered function with no arguments and `undefined` as receiver; its exception, if it throws,
 // reaches the caller unchanged. Raises an Error while nothing is registered, or when `env` is not the

@@ -24,21 +24,31 @@ constexpr std::array<char, 2 * 4096> pairs = make_pairs();
 
 inline void put_pair(char* out, std::uint32_t twelve_bits) { std::memcpy(out, &pairs[2 * twelve_bits], 2); }
 
-// 4 characters for every started group of 3 bytes.
-constexpr std::size_t encoded_size(std::size_t length) { return (length + 2) / 3 * 4; }
+inline std::uint32_t load_big_endian_32(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
 
-// Writes exactly encoded_size(length) characters to `out`.
-void encode_to(const void* data, std::size_t length, char* out) {
+}  // namespace
+
+void base64_encode_to(const void* data, std::size_t length, char* out) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   std::size_t i = 0;
-  // Six bytes at a time while eight can be read, as one big-endian 64-bit word.
-  for (; length - i >= 8; i += 6, out += 8) {
-    std::uint64_t word = 0;
-    for (int k = 0; k < 8; ++k) word = (word << 8) | bytes[i + k];
-    put_pair(out, static_cast<std::uint32_t>(word >> 52) & 4095);
-    put_pair(out + 2, static_cast<std::uint32_t>(word >> 40) & 4095);
-    put_pair(out + 4, static_cast<std::uint32_t>(word >> 28) & 4095);
-    put_pair(out + 6, static_cast<std::uint32_t>(word >> 16) & 4095);
+  // Twelve bytes at a time while thirteen can be read, each group of three as the top of a big-endian 32-bit
+  // word, which both the 32- and the 64-bit build handle in one register. All of a step's reads come before
+  // its writes, so a text at the very end of the output room is encoded in place.
+  for (; length - i >= 13; i += 12, out += 16) {
+    const std::uint32_t w0 = load_big_endian_32(bytes + i);
+    const std::uint32_t w1 = load_big_endian_32(bytes + i + 3);
+    const std::uint32_t w2 = load_big_endian_32(bytes + i + 6);
+    const std::uint32_t w3 = load_big_endian_32(bytes + i + 9);
+    put_pair(out, w0 >> 20);
+    put_pair(out + 2, (w0 >> 8) & 4095);
+    put_pair(out + 4, w1 >> 20);
+    put_pair(out + 6, (w1 >> 8) & 4095);
+    put_pair(out + 8, w2 >> 20);
+    put_pair(out + 10, (w2 >> 8) & 4095);
+    put_pair(out + 12, w3 >> 20);
+    put_pair(out + 14, (w3 >> 8) & 4095);
   }
   for (; length - i >= 3; i += 3, out += 4) {
     const std::uint32_t group = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
@@ -57,14 +67,12 @@ void encode_to(const void* data, std::size_t length, char* out) {
   }
 }
 
-}  // namespace
-
 std::string base64_encode(const void* data, std::size_t length) { return base64_encode_after({}, data, length); }
 
 std::string base64_encode_after(std::string_view prefix, const void* data, std::size_t length) {
-  std::string text(prefix.size() + encoded_size(length), '\0');
+  std::string text(prefix.size() + base64_encoded_size(length), '\0');
   prefix.copy(text.data(), prefix.size());
-  encode_to(data, length, text.data() + prefix.size());
+  base64_encode_to(data, length, text.data() + prefix.size());
   return text;
 }
 

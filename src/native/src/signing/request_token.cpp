@@ -1,7 +1,9 @@
 #include "signing/request_token.h"
 
+#include <charconv>
+#include <chrono>
 #include <cstdint>
-#include <ctime>
+#include <cstring>
 
 #include <json/value.h>
 
@@ -15,29 +17,74 @@ namespace signing {
 
 namespace {
 
-// time_prefix + base64 of the decimal text of (now + time_offset).
-std::string make_time_token() {
-  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr)) + config::time_offset;
-  const std::string decimal = std::to_string(now);
-  return base64_encode_after(config::time_prefix, decimal.data(), decimal.size());
+constexpr std::size_t time_prefix_length = sizeof config::time_prefix - 1;
+
+// time_prefix + base64 of the decimal text of (now + time_offset), and a terminator.
+struct TimeToken {
+  char text[time_prefix_length + base64_encoded_size(20) + 1];  // 20 digits hold any 64-bit value
+};
+
+TimeToken make_time_token() {
+  // The same whole seconds as std::time, which the 32-bit Windows runtime answers only after reading the
+  // time zone, a hundred times slower.
+  const std::int64_t seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const std::int64_t now = seconds + config::time_offset;
+  char decimal[20];
+  const auto written = std::to_chars(decimal, decimal + sizeof decimal, now);
+  const auto digits = static_cast<std::size_t>(written.ptr - decimal);
+  TimeToken token;
+  std::memcpy(token.text, config::time_prefix, time_prefix_length);
+  base64_encode_to(decimal, digits, token.text + time_prefix_length);
+  token.text[time_prefix_length + base64_encoded_size(digits)] = '\0';
+  return token;
+}
+
+// jsoncpp keeps a static string where it is instead of copying it, but reads it only up to its first zero
+// byte; so a text with a zero byte inside is copied.
+Json::Value text_value(std::string_view text) {
+  if (std::memchr(text.data(), '\0', text.size()) != nullptr) {
+    return Json::Value(text.data(), text.data() + text.size());
+  }
+  return Json::Value(Json::StaticString(text.data()));
 }
 
 }  // namespace
 
-std::string build_request_token(const RequestFields& fields) {
+void build_request_token(const RequestFields& fields, SizedText& out) {
+  // The object refers to these two in place, so they outlive it.
+  TimeToken time_token;
+  char url_signature[url_signature_size + 1];
+
   // Static names: jsoncpp then keeps the names in place instead of copying each one.
   Json::Value request(Json::objectValue);
-  request[Json::StaticString("token")] = fields.token;
-  request[Json::StaticString("userid")] = fields.userid;
+  request[Json::StaticString("token")] = text_value(fields.token);
+  request[Json::StaticString("userid")] = text_value(fields.userid);
   request[Json::StaticString("v_zelk")] = fields.v_zelk;
   request[Json::StaticString("fl")] = Json::Int64{fields.fl};
   request[Json::StaticString("lc")] = Json::Int64{fields.lc};
-  request[Json::StaticString("campaign")] = fields.campaign;
-  request[Json::StaticString("t")] = make_time_token();
-  request[Json::StaticString("urlsign")] = url_sign(fields.url_text);
+  request[Json::StaticString("campaign")] = text_value(fields.campaign);
+  time_token = make_time_token();
+  request[Json::StaticString("t")] = Json::StaticString(time_token.text);
+  const UrlSignature signature = url_sign(fields.url_text);
+  std::memcpy(url_signature, signature.data(), url_signature_size);
+  url_signature[url_signature_size] = '\0';
+  request[Json::StaticString("urlsign")] = Json::StaticString(url_signature);
 
-  const std::string text = write_styled_json(request);
-  return base64_encode_after(config::token_prefix_text(), text.data(), text.size());
+  // Written once into the text's own room when it fits, as it does for the usual request.
+  SizedText text;
+  const std::size_t text_size =
+      write_styled_json_within(request, text.make_room(SizedText::room_size), SizedText::room_size);
+  if (text_size <= SizedText::room_size) {
+    text.shorten(text_size);
+  } else {
+    write_styled_json_within(request, text.make_room(text_size), text_size);
+  }
+  const std::string_view prefix = config::token_prefix_text();
+  const std::string_view written = text.view();
+  char* token = out.make_room(prefix.size() + base64_encoded_size(written.size()));
+  prefix.copy(token, prefix.size());
+  base64_encode_to(written.data(), written.size(), token + prefix.size());
 }
 
 }  // namespace signing

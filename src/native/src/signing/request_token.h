@@ -2,20 +2,25 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
+
+#include "signing/sized_text.h"
 
 namespace signing {
 
+// Each text is followed by a zero byte not counted in its size, as the binding's string conversion leaves
+// it: the request object then refers to a text in place instead of copying it.
 struct RequestFields {
-  std::string url_text;  // signed into "urlsign"
-  std::string userid;
+  std::string_view url_text;  // signed into "urlsign"
+  std::string_view userid;
   bool v_zelk;
-  std::string token;
+  std::string_view token;
   std::int32_t fl;
   std::int32_t lc;
-  std::string campaign;
+  std::string_view campaign;
 };
 
-std::string build_request_token(const RequestFields& fields);
+// Writes the token into `out`.
+void build_request_token(const RequestFields& fields, SizedText& out);
 
 }  // namespace signing

@@ -2,6 +2,7 @@
 // project rather than by jsoncpp's StyledWriter, which escapes non-ASCII bytes as \uXXXX.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include <json/value.h>
@@ -12,5 +13,9 @@ namespace signing {
 // "," on all but the last), "}" line; every line ends in a line feed. Members may be strings, integers
 // or booleans; anything else throws std::invalid_argument.
 std::string write_styled_json(const Json::Value& object);
+
+// The same text written to `out` when it fits in `capacity` bytes (otherwise what `out` holds is undefined);
+// returns the text's size either way, having checked the object as above.
+std::size_t write_styled_json_within(const Json::Value& object, char* out, std::size_t capacity);
 
 }  // namespace signing

@@ -10,7 +10,7 @@
 
 namespace signing {
 
-std::string url_sign(std::string_view text) {
+UrlSignature url_sign(std::string_view text) {
   // The key is joined on the stack and wiped after use; each piece ends at its terminator.
   char key[sizeof config::signing_key_head + sizeof config::signing_key_tail];
   std::size_t key_length = 0;
@@ -25,7 +25,10 @@ std::string url_sign(std::string_view text) {
     hmac.compute(text.data(), text.size(), key, key_length, digest);
   }
   secure_wipe(key, sizeof key);
-  return base64_encode(digest, sizeof digest);
+  static_assert(base64_encoded_size(HmacSha1::digest_size) == url_signature_size);
+  UrlSignature signature;
+  base64_encode_to(digest, sizeof digest, signature.data());
+  return signature;
 }
 
 }  // namespace signing
