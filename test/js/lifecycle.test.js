@@ -36,6 +36,15 @@ const { encodePayload, readScrambleTable } = require('../../lib/payload-encoder'
 const configPath = process.env.ADDON_CONFIG || path.join(__dirname, '..', '..', 'config', 'development.json');
 const goodPayload = encodePayload('x'.repeat(100000), readScrambleTable(configPath)).toString('hex');
 const missingArchive = JSON.stringify(path.join(os.tmpdir(), 'no-such-folder', 'no-such-archive.zip'));
+// An entry big enough that u decrypts it on a second thread while it inflates, so that the ending can come
+// while that thread runs.
+const archiveFixtures = path.join(path.resolve(process.env.ADDON_FIXTURES ||
+  path.join(__dirname, '..', '..', 'src', 'native', 'build', 'fixtures')), 'archive');
+const archiveFacts = JSON.parse(fs.readFileSync(path.join(archiveFixtures, 'archives.json'), 'utf8'));
+const bigArchive = JSON.stringify(path.join(archiveFixtures, 'big-alone.zip'));
+const bigPassword = JSON.stringify(archiveFacts.passwords.nonAscii);
+const bigDestination = fs.mkdtempSync(path.join(os.tmpdir(), 'addon-lifecycle-'));
+test.after(() => fs.rmSync(bigDestination, { recursive: true, force: true }));
 const insideCall = [
   ['h refusing a wrong call', 'started(); for (;;) try { addon.h(); } catch {}'],
   ['d refusing a short payload', 'addon.i(() => "x"); started(); for (;;) try { addon.d(Buffer.from([1])); } catch {}'],
@@ -45,6 +54,8 @@ const insideCall = [
   ['d decoding', `addon.i(() => "x"); const p = Buffer.from("${goodPayload}", "hex"); started(); for (;;) addon.d(p);`],
   ['u on a missing archive',
     `started(); for (;;) try { addon.u(${missingArchive}, ${JSON.stringify(os.tmpdir())}, "pw"); } catch {}`],
+  ['u reading a big entry ahead',
+    `started(); for (;;) addon.u(${bigArchive}, ${JSON.stringify(bigDestination)}, ${bigPassword});`],
   ['d waiting for its callback', 'addon.i(() => { started(); for (;;); }); addon.d(Buffer.from([0, 0, 1]));'],
 ];
 
