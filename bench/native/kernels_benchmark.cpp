@@ -63,7 +63,11 @@ BENCHMARK_CAPTURE(hmac, portable, signing::HmacSha1::Compression::portable)->Arg
 
 void base64(benchmark::State& state) {
   const std::string bytes = text_of(static_cast<std::size_t>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(signing::base64_encode(bytes.data(), bytes.size()));
+  std::string text(signing::base64_encoded_size(bytes.size()), '\0');
+  for (auto _ : state) {
+    signing::base64_encode_to(bytes.data(), bytes.size(), text.data());
+    benchmark::DoNotOptimize(text.data());
+  }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(base64)->Arg(16)->Arg(1 << 20);

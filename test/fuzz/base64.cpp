@@ -1,4 +1,4 @@
-// base64_encode against OpenSSL's EVP_EncodeBlock (standard alphabet, "=" padding, no line breaks).
+// base64_encode_to against OpenSSL's EVP_EncodeBlock (standard alphabet, "=" padding, no line breaks).
 #include <openssl/evp.h>
 
 #include <cstdint>
@@ -11,9 +11,11 @@
 
 namespace {
 
-using signing::base64_encode;
-
-std::string encode(const std::uint8_t* data, std::size_t size) { return base64_encode(data, size); }
+std::string encode(const std::uint8_t* data, std::size_t size) {
+  std::string text(signing::base64_encoded_size(size), '\0');
+  signing::base64_encode_to(data, size, text.data());
+  return text;
+}
 
 }  // namespace
 

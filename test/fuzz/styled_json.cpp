@@ -15,9 +15,11 @@
 
 namespace {
 
-using signing::write_styled_json;
-
-std::string write_text(const Json::Value& object) { return write_styled_json(object); }
+std::string write_text(const Json::Value& object) {
+  std::string text(signing::write_styled_json_within(object, nullptr, 0), '\0');
+  signing::write_styled_json_within(object, text.data(), text.size());
+  return text;
+}
 
 [[noreturn]] void fail(const char* what, const std::string& text) {
   std::fprintf(stderr, "%s in:\n%s\n", what, text.c_str());

@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
-#include <string_view>
 
 #include "signing/base64.h"
 
 namespace {
 
-using signing::base64_encode;
-using signing::base64_encode_after;
+std::string encode(const void* data, std::size_t length) {
+  std::string text(signing::base64_encoded_size(length), '\0');
+  signing::base64_encode_to(data, length, text.data());
+  return text;
+}
 
-std::string encode(const std::string& bytes) { return base64_encode(bytes.data(), bytes.size()); }
+std::string encode(const std::string& bytes) { return encode(bytes.data(), bytes.size()); }
 
 TEST(SigningBase64, Rfc4648Section10Vectors) {
   struct Case {
@@ -30,7 +33,7 @@ TEST(SigningBase64, ZeroAndHighBytesAreData) {
   EXPECT_EQ(encode("\x80\xfe"), "gP4=");
 }
 
-TEST(SigningBase64, NullDataWithZeroLengthIsNotRead) { EXPECT_EQ(base64_encode(nullptr, 0), ""); }
+TEST(SigningBase64, NullDataWithZeroLengthIsNotRead) { EXPECT_EQ(encode(nullptr, 0), ""); }
 
 TEST(SigningBase64, LengthIsFourPerStartedGroupWithoutLineBreaks) {
   for (const std::size_t length : {std::size_t{20}, std::size_t{57}, std::size_t{58}, std::size_t{100000}}) {
@@ -70,13 +73,6 @@ TEST(SigningBase64, EveryLengthUpTo70AgreesWithTheBitByBitEncoding) {
   std::string all_values;
   for (int value = 0; value < 256; ++value) all_values += static_cast<char>(value);
   EXPECT_EQ(encode(all_values), encoded_bit_by_bit(all_values));
-}
-
-TEST(SigningBase64, EncodingAfterAPrefixIsThePrefixThenTheEncoding) {
-  EXPECT_EQ(base64_encode_after("DVS", "foobar", 6), "DVSZm9vYmFy");
-  EXPECT_EQ(base64_encode_after("DVS", nullptr, 0), "DVS");
-  EXPECT_EQ(base64_encode_after("", "fo", 2), "Zm8=");
-  EXPECT_EQ(base64_encode_after(std::string_view("a\0b", 3), "f", 1), std::string("a\0bZg==", 7));
 }
 
 }  // namespace

@@ -12,6 +12,12 @@ namespace {
 using signing::password_digest_size;
 using signing::write_password_digest;
 
+std::string base64_of(const std::string& bytes) {
+  std::string text(signing::base64_encoded_size(bytes.size()), '\0');
+  signing::base64_encode_to(bytes.data(), bytes.size(), text.data());
+  return text;
+}
+
 std::string password_of(std::size_t length) {
   std::string password(length, '\0');
   for (std::size_t i = 0; i < length; ++i) password[i] = static_cast<char>((i * 37 + 11) & 255);
@@ -23,7 +29,7 @@ TEST(SigningPasswordDigest, IsTheSaltAndBase64OfTheBytes) {
     const std::string password = password_of(length);
     std::string digest(password_digest_size(length), '\0');
     write_password_digest(password, digest.data());
-    EXPECT_EQ(digest, std::string(config::password_salt) + signing::base64_encode(password.data(), length))
+    EXPECT_EQ(digest, std::string(config::password_salt) + base64_of(password))
         << length << " bytes";
   }
 }

@@ -11,7 +11,11 @@
 
 namespace {
 
-using signing::write_styled_json;
+std::string write_styled_json(const Json::Value& object) {
+  std::string text(signing::write_styled_json_within(object, nullptr, 0), '\0');
+  signing::write_styled_json_within(object, text.data(), text.size());
+  return text;
+}
 
 // The text of an object with one string member, as the layout writes it.
 std::string one_member(const std::string& quoted_value) { return "{\n   \"campaign\" : " + quoted_value + "\n}\n"; }

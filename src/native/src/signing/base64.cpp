@@ -67,13 +67,4 @@ void base64_encode_to(const void* data, std::size_t length, char* out) {
   }
 }
 
-std::string base64_encode(const void* data, std::size_t length) { return base64_encode_after({}, data, length); }
-
-std::string base64_encode_after(std::string_view prefix, const void* data, std::size_t length) {
-  std::string text(prefix.size() + base64_encoded_size(length), '\0');
-  prefix.copy(text.data(), prefix.size());
-  base64_encode_to(data, length, text.data() + prefix.size());
-  return text;
-}
-
 }  // namespace signing

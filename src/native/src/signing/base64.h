@@ -2,8 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
-#include <string_view>
 
 namespace signing {
 
@@ -11,12 +9,7 @@ namespace signing {
 constexpr std::size_t base64_encoded_size(std::size_t length) { return (length + 2) / 3 * 4; }
 
 // Writes exactly base64_encoded_size(length) characters to `out`, for results of known size made in place.
-void base64_encode_to(const void* data, std::size_t length, char* out);
-
 // A zero byte is data like any other; `data` is not read when `length` is 0.
-std::string base64_encode(const void* data, std::size_t length);
-
-// `prefix` followed by the base64 text, made at its final size: the encoding is written in place behind it.
-std::string base64_encode_after(std::string_view prefix, const void* data, std::size_t length);
+void base64_encode_to(const void* data, std::size_t length, char* out);
 
 }  // namespace signing

@@ -114,10 +114,4 @@ std::size_t write_styled_json_within(const Json::Value& object, char* out, std::
   return writer.size();
 }
 
-std::string write_styled_json(const Json::Value& object) {
-  std::string text(write_styled_json_within(object, nullptr, 0), '\0');
-  write_styled_json_within(object, text.data(), text.size());
-  return text;
-}
-
 }  // namespace signing

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 
 #include <json/value.h>
 
@@ -11,11 +10,8 @@ namespace signing {
 
 // "{" line, one line per member in ascending byte order of the keys (three spaces, key, " : ", value,
 // "," on all but the last), "}" line; every line ends in a line feed. Members may be strings, integers
-// or booleans; anything else throws std::invalid_argument.
-std::string write_styled_json(const Json::Value& object);
-
-// The same text written to `out` when it fits in `capacity` bytes (otherwise what `out` holds is undefined);
-// returns the text's size either way, having checked the object as above.
+// or booleans; anything else throws std::invalid_argument. The text is written to `out` when it fits in
+// `capacity` bytes (otherwise what `out` holds is undefined); its size is returned either way.
 std::size_t write_styled_json_within(const Json::Value& object, char* out, std::size_t capacity);
 
 }  // namespace signing
