@@ -10,13 +10,7 @@ const { execFileSync, spawnSync } = require('child_process');
 const addon = require('./addon');
 
 const root = path.join(__dirname, '..', '..');
-const fixtures = path.join(path.resolve(process.env.ADDON_FIXTURES || path.join(root, 'src', 'native', 'build',
-  'fixtures')), 'archive');
-if (!fs.existsSync(path.join(fixtures, 'archives.json'))) {
-  throw new Error(`no archive fixtures in ${fixtures}: run node test/fixtures/make-fixtures.js <dir> and set ADDON_FIXTURES`);
-}
-const facts = JSON.parse(fs.readFileSync(path.join(fixtures, 'archives.json'), 'utf8'));
-const content = path.join(fixtures, 'content');
+const { fixtures, facts, content } = require('./archive-fixtures');
 const archive = (name) => path.join(fixtures, name);
 const onWindows = process.platform === 'win32';
 

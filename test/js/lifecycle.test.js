@@ -38,11 +38,9 @@ const goodPayload = encodePayload('x'.repeat(100000), readScrambleTable(configPa
 const missingArchive = JSON.stringify(path.join(os.tmpdir(), 'no-such-folder', 'no-such-archive.zip'));
 // An entry big enough that u decrypts it on a second thread while it inflates, so that the ending can come
 // while that thread runs.
-const archiveFixtures = path.join(path.resolve(process.env.ADDON_FIXTURES ||
-  path.join(__dirname, '..', '..', 'src', 'native', 'build', 'fixtures')), 'archive');
-const archiveFacts = JSON.parse(fs.readFileSync(path.join(archiveFixtures, 'archives.json'), 'utf8'));
-const bigArchive = JSON.stringify(path.join(archiveFixtures, 'big-alone.zip'));
-const bigPassword = JSON.stringify(archiveFacts.passwords.nonAscii);
+const archiveFixtures = require('./archive-fixtures');
+const bigArchive = JSON.stringify(path.join(archiveFixtures.fixtures, 'big-alone.zip'));
+const bigPassword = JSON.stringify(archiveFixtures.facts.passwords.nonAscii);
 const bigDestination = fs.mkdtempSync(path.join(os.tmpdir(), 'addon-lifecycle-'));
 test.after(() => fs.rmSync(bigDestination, { recursive: true, force: true }));
 const insideCall = [

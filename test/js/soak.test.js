@@ -8,9 +8,7 @@ const os = require('os');
 const path = require('path');
 const { spawnSync } = require('child_process');
 
-const root = path.join(__dirname, '..', '..');
-const fixtures = path.join(path.resolve(process.env.ADDON_FIXTURES || path.join(root, 'src', 'native', 'build',
-  'fixtures')), 'archive');
+const { fixtures } = require('./archive-fixtures');
 // Growth allowed over all measured rounds: a leak of one 8 KiB read buffer per call would pass it many times over.
 const RSS_BOUND = 8 * 1024 * 1024;
 const sanitized = /asan/.test(process.env.LD_PRELOAD || '');
