@@ -245,23 +245,26 @@ test('trace lines reach standard output whole while another thread writes there 
   assert.strictEqual(trace.length, decodings * 10);
 });
 
-test('a payload that decodes past the host\'s longest string is a TypeError naming its size and the limit', () => {
-  // In a child, for the memory; the host's own figure for its longest string is the oracle. The text the
-  // payload is made from is collected before d runs, so that a 32-bit host has the room that d needs.
-  const child = spawnSync(process.execPath, ['--expose-gc', '-e', `
+test('a payload that decodes past the host\'s longest string is a TypeError naming its size and the limit', (t) => {
+  // In a child, for the memory; the host's own figure for its longest string is the oracle. The payload is
+  // made here and handed over as a file, so that the child's address space holds nothing but what d needs:
+  // a 32-bit host has little room to spare at this size.
+  const size = require('node:buffer').constants.MAX_STRING_LENGTH + 1;
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'addon-longest-'));
+  t.after(() => fs.rmSync(scratch, { recursive: true, force: true }));
+  const payloadPath = path.join(scratch, 'payload.bin');
+  fs.writeFileSync(payloadPath, encodePayload(Buffer.alloc(size, 'a'), table));
+  const child = spawnSync(process.execPath, ['-e', `
     const { constants } = require('node:buffer');
-    const { encodePayload, readScrambleTable } = require(process.argv[2]);
     const addon = require(process.argv[1]);
     addon.i(() => 'x');
-    const size = constants.MAX_STRING_LENGTH + 1;
-    const payload = encodePayload(Buffer.alloc(size, 'a'), readScrambleTable(process.argv[3]));
-    gc();
+    const payload = require('node:fs').readFileSync(process.argv[2]);
     try { addon.d(payload); console.error('decoded'); } catch (error) {
-      console.error(JSON.stringify({ name: error.constructor.name, message: error.message, size, limit: constants.MAX_STRING_LENGTH }));
-    }`, require.resolve('./addon'), path.join(root, 'lib', 'payload-encoder.js'), configPath],
+      console.error(JSON.stringify({ name: error.constructor.name, message: error.message, limit: constants.MAX_STRING_LENGTH }));
+    }`, require.resolve('./addon'), payloadPath],
   { encoding: 'utf8', stdio: ['ignore', 'ignore', 'pipe'], timeout: 300000 });
   assert.strictEqual(child.status, 0, child.stderr);
-  const { name, message, size, limit } = JSON.parse(child.stderr);
+  const { name, message, limit } = JSON.parse(child.stderr);
   assert.strictEqual(name, 'TypeError');
   assert.strictEqual(message, `The result of ${size} bytes would be a string of ${size} characters, ` +
     `more than the host's longest string of ${limit} characters`);
