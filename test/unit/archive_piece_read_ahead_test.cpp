@@ -117,17 +117,31 @@ class PieceReadAheadTest : public ScratchFolder {
     return transcript;
   }
 
-  void expect_same_readings(const std::string& label, const std::string& entry_password, std::uint64_t cut,
-                            int last_read, int closed) const {
+  // Returns the serial reading, once the reading ahead has given the same.
+  Transcript expect_same_readings(const std::string& label, const std::string& entry_password,
+                                  std::uint64_t cut = 0) const {
     const Transcript serial = read_entry(false, entry_password, cut);
     const Transcript ahead = read_entry(true, entry_password, cut);
-    EXPECT_EQ(serial.last_read, last_read) << label;
-    EXPECT_EQ(serial.closed, closed) << label;
     EXPECT_EQ(ahead.last_read, serial.last_read) << label;
     EXPECT_EQ(ahead.closed, serial.closed) << label;
     EXPECT_EQ(ahead.bytes.size(), serial.bytes.size()) << label;
     EXPECT_TRUE(ahead.bytes == serial.bytes) << label;
-    if (last_read == 0 && closed == UNZ_OK) EXPECT_TRUE(ahead.bytes == source_) << label;
+    return serial;
+  }
+
+  // Data decrypted with the wrong keys is noise to inflate: mostly a data error, but now and then (zip's
+  // encryption header is random) noise that ends the stream early, which minizip reports as a short read.
+  void expect_deflated_noise(const Transcript& serial, const std::string& label) const {
+    const bool ended_early = serial.last_read == 0 && serial.bytes.size() < source_.size();
+    EXPECT_TRUE(serial.last_read == Z_DATA_ERROR || ended_early) << label << ": " << serial.last_read;
+    EXPECT_EQ(serial.closed, UNZ_OK) << label;
+  }
+
+  // Stored data has no inflation to notice wrong keys: the CRC at the close does.
+  void expect_stored_noise(const Transcript& serial, const std::string& label) const {
+    EXPECT_EQ(serial.last_read, 0) << label;
+    EXPECT_EQ(serial.bytes.size(), source_.size()) << label;
+    EXPECT_EQ(serial.closed, UNZ_CRCERROR) << label;
   }
 
   std::string source_;
@@ -136,15 +150,20 @@ class PieceReadAheadTest : public ScratchFolder {
 TEST_F(PieceReadAheadTest, GivesWhatMinizipReadsAloneForSoundAndDamagedEntries) {
   for (const std::string options : {"-9", "-0"}) {
     const auto [start, size] = make_archive(options);
-    const bool stored = options == "-0";
-    expect_same_readings(options + " sound", password, 0, 0, UNZ_OK);
-    // Stored data has no inflation to notice a wrong key: the CRC at the close does.
-    expect_same_readings(options + " wrong password", "wrong", 0, stored ? 0 : Z_DATA_ERROR,
-                         stored ? UNZ_CRCERROR : UNZ_OK);
-    expect_same_readings(options + " cut", password, start + size * 6 / 10, UNZ_ERRNO, UNZ_OK);
+    const auto expect_noise = [&](const Transcript& serial, const std::string& label) {
+      if (options == "-0") expect_stored_noise(serial, label);
+      else expect_deflated_noise(serial, label);
+    };
+    const Transcript sound = expect_same_readings(options + " sound", password);
+    EXPECT_EQ(sound.last_read, 0);
+    EXPECT_EQ(sound.closed, UNZ_OK);
+    EXPECT_TRUE(sound.bytes == source_) << options;
+    expect_noise(expect_same_readings(options + " wrong password", "wrong"), options + " wrong password");
+    const Transcript cut = expect_same_readings(options + " cut", password, start + size * 6 / 10);
+    EXPECT_EQ(cut.last_read, UNZ_ERRNO) << options;
+    EXPECT_EQ(cut.closed, UNZ_OK) << options;
     change_byte(start + size * 9 / 10);
-    expect_same_readings(options + " changed late", password, 0, stored ? 0 : Z_DATA_ERROR,
-                         stored ? UNZ_CRCERROR : UNZ_OK);
+    expect_noise(expect_same_readings(options + " changed late", password), options + " changed late");
   }
 }
 
