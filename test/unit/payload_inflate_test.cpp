@@ -86,6 +86,20 @@ TEST(PayloadInflate, DecodesWholeOutputWithOneTraceLinePerStep) {
   }
 }
 
+// An output of several megabytes, not a whole number of chunks: every byte in order, a step per chunk.
+TEST(PayloadInflate, DecodesAnOutputOfManyChunksWhole) {
+  const std::string text = varied_text((std::size_t{2} << 20) + 32768 + 1);
+  const StageRun run = run_stage(scrambled(raw_deflate(text)));
+  EXPECT_EQ(run.error, "");
+  EXPECT_EQ(run.output.size(), text.size());
+  EXPECT_TRUE(run.output == text);
+  const std::size_t chunks = (text.size() + 32767) / 32768;
+  std::string full_steps;
+  for (std::size_t i = 0; i + 1 != chunks; ++i) full_steps += "4444:0\n";
+  EXPECT_TRUE(run.trace == full_steps + "4444:1\n" || run.trace == full_steps + "4444:0\n4444:1\n")
+      << run.trace.size() << " bytes of trace";
+}
+
 TEST(PayloadInflate, IgnoresBytesAfterTheDeflateData) {
   const std::string text = varied_text(1000);
   const StageRun run = run_stage(scrambled(raw_deflate(text) + std::string("\x07trailing\0junk", 14)));

@@ -7,6 +7,7 @@
 
 #include "config/configuration.h"
 #include "payload/descrambler.h"
+#include "payload/output_blocks.h"
 
 namespace payload {
 
@@ -48,7 +49,7 @@ struct InflateOutcome {
 };
 
 // Runs inflate step by step until it stops answering Z_OK, appending what each step produced.
-InflateOutcome inflate_all(std::string& body, std::string& output) {
+InflateOutcome inflate_all(std::string& body, OutputBlocks& output) {
   InflateStream owner;
   z_stream& stream = owner.get();
   stream.next_in = reinterpret_cast<Bytef*>(body.data());
@@ -73,13 +74,14 @@ InflateOutcome inflate_all(std::string& body, std::string& output) {
 
 std::string inflate_payload(std::string body) {
   descramble(body, config::payload_scramble_table, config::payload_scramble_table_size);
-  std::string output;
+  OutputBlocks output;
   const InflateOutcome outcome = inflate_all(body, output);
+  std::string().swap(body);  // not needed past inflating, and the join below needs the output's size again
   if (outcome.code != Z_STREAM_END) {
     throw std::runtime_error("Exception during zlib decompression: (" + std::to_string(outcome.code) + ") " +
                              outcome.zlib_message);
   }
-  return output;
+  return output.join();
 }
 
 }  // namespace payload
