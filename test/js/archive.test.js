@@ -374,6 +374,71 @@ test('entries whose paths just fit the longest path are written', () => {
   });
 });
 
+// Windows takes no "/" and no ".." after these prefixes, and "\\.\" names devices: such a destination is refused
+// before the archive is opened, rather than answering true with nothing written.
+test('a Windows device path as the destination is refused', { skip: !onWindows && 'Windows paths only' }, () => {
+  const destination = path.join(scratch(), 'out');
+  for (const prefix of ['\\\\?\\', '\\\\.\\', '//?/']) {
+    assertTypeError(() => addon.u(archive('plain.zip'), prefix + destination, ''),
+      `Error, the destination '${prefix + destination}' is a device path`);
+    assert.ok(!fs.existsSync(destination), prefix);
+  }
+});
+
+// Beside a destination this long, no temporary name fits the longest path of 259 characters: an existing file
+// is passed over and stays as it was, while a file that did not exist is written under its own name.
+test('where no temporary file fits, an existing file stays as it was', { skip: !onWindows && 'Windows path limit' },
+  () => {
+    let destination = scratch();
+    destination = path.join(destination, 'g'.repeat(248 - destination.length - 1));
+    fs.mkdirSync(destination);
+    fs.writeFileSync(path.join(destination, 'a.txt'), 'existing');
+    assert.strictEqual(addon.u(archive('short-names.zip'), destination, ''), true);
+    assert.deepStrictEqual(treeOf(destination), {
+      'a.txt': Buffer.from('existing').toString('base64'), b: 'folder',
+      'b/c.txt': Buffer.from('c').toString('base64'),
+    });
+  });
+
+// Another process moves the folder that entries go into and puts a link to a folder outside in its place,
+// as soon as the first entry is there. No entry may follow the link: on Linux the entries go on into the
+// folder that was opened, under its new name; Windows refuses to move a folder the extraction holds.
+test('a folder swapped for a link during the extraction sends no entry outside', async (t) => {
+  const base = scratch();
+  const [destination, outside] = [path.join(base, 'dest'), path.join(base, 'outside')];
+  fs.mkdirSync(outside);
+  const racer = require('child_process').spawn(process.execPath, ['-e', `
+    const fs = require('fs'), path = require('path');
+    const [dest, outside] = process.argv.slice(1);
+    fs.writeFileSync(path.join(dest, '..', 'ready'), '');
+    const deadline = Date.now() + 120000;
+    while (!fs.existsSync(path.join(dest, 'sub', 'f-0.txt'))) if (Date.now() > deadline) process.exit(3);
+    let outcome;
+    try {
+      fs.renameSync(path.join(dest, 'sub'), path.join(dest, 'moved'));
+      fs.symlinkSync(outside, path.join(dest, 'sub'), 'junction');
+      outcome = 'swapped with ' + fs.readdirSync(path.join(dest, 'moved')).length + ' entries written';
+    } catch (error) {
+      outcome = 'refused: ' + error.code;
+    }
+    console.log(outcome);`, destination, outside], { stdio: ['ignore', 'pipe', 'inherit'] });
+  let said = '';
+  racer.stdout.on('data', (chunk) => { said += chunk; });
+  const ended = new Promise((resolve) => racer.on('exit', resolve));
+  fs.mkdirSync(destination);
+  const ready = path.join(base, 'ready');
+  while (!fs.existsSync(ready)) Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 5);
+  assert.strictEqual(addon.u(archive('many-in-sub.zip'), destination, ''), true);
+  assert.strictEqual(await ended, 0);
+  t.diagnostic(said.trim());
+  assert.deepStrictEqual(fs.readdirSync(outside), []);
+  const folder = said.startsWith('swapped') ? path.join(destination, 'moved') : path.join(destination, 'sub');
+  const expected = Object.fromEntries(Array.from({ length: 3000 },
+    (_, i) => [`f-${i}.txt`, Buffer.from(`entry ${i}`).toString('base64')]));
+  assert.deepStrictEqual(treeOf(folder), expected);
+  assert.deepStrictEqual(fs.readdirSync(destination).sort(), said.startsWith('swapped') ? ['moved', 'sub'] : ['sub']);
+});
+
 // Runs u in a child, where a hang or a crash ends only the child; the destination gets `depth` more folders
 // named "d" (made there, as a command line cannot hold them). The time limit only stops a hang: the calls
 // take a second or two.

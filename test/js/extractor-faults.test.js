@@ -120,10 +120,10 @@ test('every byte of the central directory changed in turn', (t) => {
 });
 
 // A small tmpfs of our own; null where the process may not mount one.
-function mountTmpfs(folder, size) {
+function mountTmpfs(folder, size, options = '') {
   if (process.platform !== 'linux' || process.getuid() !== 0) return null;
   fs.mkdirSync(folder, { recursive: true });
-  const mounted = spawnSync('mount', ['-t', 'tmpfs', '-o', `size=${size}`, 'tmpfs', folder]);
+  const mounted = spawnSync('mount', ['-t', 'tmpfs', '-o', `size=${size}${options}`, 'tmpfs', folder]);
   if (mounted.status !== 0) return null;
   return () => spawnSync('umount', [folder]);
 }
@@ -177,5 +177,35 @@ test('a read-only destination', (t) => {
       fs.chmodSync(dest, 0o755);
       fs.chmodSync(path.join(dest, 'top.txt'), 0o644);
     }
+  }
+});
+
+// With no free inode, no temporary file can be made anywhere: an existing file must then be passed over, never
+// opened and written in place, and a link at an output path must not lead the entry to the file it names.
+test('a destination without a free inode keeps its files and what its links point at', (t) => {
+  const folder = path.join(scratch, 'no-inode');
+  const unmount = mountTmpfs(folder, '1m', ',nr_inodes=64');
+  if (!unmount) return t.skip('needs root and a tmpfs mount');
+  try {
+    makeCase(folder);
+    fs.writeFileSync(path.join(folder, 'outside.txt'), existing);
+    fs.symlinkSync('../outside.txt', path.join(folder, 'dest', 'empty.txt'));
+    for (let i = 0; ; i++) {
+      try {
+        fs.writeFileSync(path.join(folder, `fill-${i}`), '');
+      } catch (error) {
+        assert.strictEqual(error.code, 'ENOSPC');
+        break;
+      }
+    }
+    const jobs = [facts.passwords.nonAscii, 'wrong password'].map((password) =>
+      ({ archive: path.join(fixtures, 'infozip-deflated.zip'), folder, password }));
+    t.diagnostic(`outcomes: ${extractInChild(jobs).join(', ')}`);
+    assert.ok(fs.readFileSync(path.join(folder, 'dest', 'top.txt')).equals(existing), 'top.txt was changed');
+    assert.ok(fs.readFileSync(path.join(folder, 'outside.txt')).equals(existing), 'written through the link');
+    assert.ok(fs.lstatSync(path.join(folder, 'dest', 'empty.txt')).isSymbolicLink());
+    assert.deepStrictEqual(fs.readdirSync(path.join(folder, 'dest')).sort(), ['empty.txt', 'top.txt']);
+  } finally {
+    unmount();
   }
 });

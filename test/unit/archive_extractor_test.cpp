@@ -268,6 +268,10 @@ TEST_F(ArchiveExtractorTest, EntriesThatShareBytesAreRefusedBeforeAnythingIsWrit
        "for at in (records[2] + 20, struct.unpack_from('<I', data, records[2] + 42)[0] + 18):\n"
        "    struct.pack_into('<I', data, at, struct.unpack_from('<I', data, at)[0] + 60)",
        "Error overlapping internal file 'c.txt' in zip"},
+      {"a record that its local header does not match, pointing at another entry's",
+       "struct.pack_into('<I', data, records[2] + 42, struct.unpack_from('<I', data, records[1] + 42)[0])\n"
+       "struct.pack_into('<H', data, records[2] + 10, 8)",
+       "Error overlapping internal file 'c.txt' in zip"},
       {"data that reaches into the next entry",
        "for at in (records[1] + 20, struct.unpack_from('<I', data, records[1] + 42)[0] + 18):\n"
        "    struct.pack_into('<I', data, at, struct.unpack_from('<I', data, at)[0] + 1)",
@@ -285,6 +289,34 @@ TEST_F(ArchiveExtractorTest, EntriesThatShareBytesAreRefusedBeforeAnythingIsWrit
     EXPECT_EQ(failure_of_extract(), c.failure) << c.what;
     EXPECT_FALSE(fs::exists(destination_)) << c.what;
   }
+}
+
+// Records that repeat one name all find its first entry: the file is written once, not once a record, so
+// many records on one big entry cost what the entry costs (the bytes this process writes tell).
+TEST_F(ArchiveExtractorTest, ManyRecordsOfOneNameAreWrittenOnce) {
+  make_with_python(
+      "import os\n"
+      "with zipfile.ZipFile(path, 'w') as z:\n    z.writestr('big.bin', os.urandom(1 << 22))\n"
+      "data = bytearray(open(path, 'rb').read())\n"
+      "end = data.rfind(b'PK\\x05\\x06')\n"
+      "start = struct.unpack_from('<I', data, end + 16)[0]\n"
+      "copies = data[:start] + data[start:end] * 41 + data[end:]\n"
+      "struct.pack_into('<HHI', copies, start + (end - start) * 41 + 8, 41, 41, (end - start) * 41)\n"
+      "open(path, 'wb').write(copies)");
+  const auto written_bytes = [] {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value) {
+      if (key == "wchar:") return value;
+    }
+    return std::uint64_t{0};
+  };
+  const std::uint64_t before = written_bytes();
+  EXPECT_TRUE(extract());
+  EXPECT_LT(written_bytes() - before, 2u << 22);
+  EXPECT_EQ(read_output("big.bin").size(), 1u << 22);
+  EXPECT_EQ(output_count(), 1u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -19,7 +20,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using archive::open_output_file;
 using archive::OutputFile;
 
 std::size_t entry_count(const std::string& folder) {
@@ -32,7 +32,15 @@ std::vector<std::string> names_in(const std::string& folder) {
   return names;
 }
 
-using OutputFiles = ScratchFolder;
+// Output files of one extraction into the scratch folder.
+class OutputFiles : public ScratchFolder {
+ protected:
+  std::unique_ptr<OutputFile> open_at(const std::string& relative) {
+    if (!folders_) folders_.emplace(root_);
+    return archive::prepare_output_file(*folders_, archive::split_entry_name(relative));
+  }
+  std::optional<archive::OutputFolders> folders_;
+};
 
 // An impossible MS-DOS date: the file keeps the times that writing gave it.
 constexpr std::uint32_t no_date = 0;
@@ -42,7 +50,7 @@ constexpr std::uint32_t no_date = 0;
 TEST_F(OutputFiles, TheTemporaryFileIsNamedForWhatItIsAndOnlyOursIsRemoved) {
   write_file(path(".~ax000000.tmp"), "someone else's");
   {
-    auto file = open_output_file(path("out.bin"));
+    auto file = open_at("out.bin");
     ASSERT_NE(file, nullptr);
     std::vector<std::string> names = names_in(root_);
     ASSERT_EQ(names.size(), 2u);
@@ -61,7 +69,7 @@ TEST_F(OutputFiles, NamesTakenInAdvanceDoNotStopAnEntry) {
     if (i % 2 == 0) write_file(name, "taken");
     else fs::create_directory(name);
   }
-  auto file = open_output_file(path("out.txt"));
+  auto file = open_at("out.txt");
   ASSERT_NE(file, nullptr);
   EXPECT_TRUE(file->write("data", 4));
   EXPECT_EQ(file->commit(no_date), OutputFile::CommitResult::committed);
@@ -69,33 +77,9 @@ TEST_F(OutputFiles, NamesTakenInAdvanceDoNotStopAnEntry) {
   EXPECT_EQ(entry_count(root_), 101u);
 }
 
-// A final path that just fits the platform's longest path has no room for a temporary name beside it:
-// the entry is written in place instead of being passed over.
-TEST_F(OutputFiles, AFinalPathAtTheLengthLimitIsStillWritten) {
-  std::string folder = root_;
-  const std::size_t folder_length = PATH_MAX - 1 - 2;  // room for "/" and a one-letter name
-  while (folder.size() + 201 <= folder_length) folder += "/" + std::string(200, 'f');
-  folder += "/" + std::string(folder_length - folder.size() - 1, 'g');
-  ASSERT_EQ(folder.size(), folder_length);
-  fs::create_directories(folder);
-  for (const bool existing : {false, true}) {
-    if (existing) write_file(folder + "/x", "old");
-    auto file = open_output_file(folder + "/x");
-    ASSERT_NE(file, nullptr) << existing;
-    EXPECT_TRUE(file->write("new", 3));
-    EXPECT_EQ(file->commit(no_date), OutputFile::CommitResult::committed);
-    EXPECT_EQ(read_file(folder + "/x"), "new");
-    EXPECT_EQ(names_in(folder), std::vector<std::string>{"x"});
-    fs::remove(folder + "/x");
-  }
-  // An unfinished entry leaves no file that was not there before.
-  EXPECT_NE(open_output_file(folder + "/x"), nullptr);
-  EXPECT_TRUE(fs::is_empty(folder));
-}
-
 TEST_F(OutputFiles, CommittedFileHoldsItsBytesAndNothingElseRemains) {
   {
-    auto file = open_output_file(path("out.bin"));
+    auto file = open_at("out.bin");
     ASSERT_NE(file, nullptr);
     const std::string bytes("a\0b", 3);
     EXPECT_TRUE(file->write(bytes.data(), bytes.size()));
@@ -108,7 +92,7 @@ TEST_F(OutputFiles, CommittedFileHoldsItsBytesAndNothingElseRemains) {
 TEST_F(OutputFiles, UncommittedFileLeavesAnExistingFileIntact) {
   write_file(path("keep.txt"), "old content");
   {
-    auto file = open_output_file(path("keep.txt"));
+    auto file = open_at("keep.txt");
     ASSERT_NE(file, nullptr);
     EXPECT_TRUE(file->write("garbage", 7));
   }
@@ -118,7 +102,7 @@ TEST_F(OutputFiles, UncommittedFileLeavesAnExistingFileIntact) {
 
 TEST_F(OutputFiles, CommitReplacesAnExistingFile) {
   write_file(path("keep.txt"), "old content");
-  auto file = open_output_file(path("keep.txt"));
+  auto file = open_at("keep.txt");
   ASSERT_NE(file, nullptr);
   EXPECT_TRUE(file->write("new", 3));
   EXPECT_EQ(file->commit(no_date), OutputFile::CommitResult::committed);
@@ -127,9 +111,8 @@ TEST_F(OutputFiles, CommitReplacesAnExistingFile) {
 
 TEST_F(OutputFiles, NoFileOpensAtAFolderOrInAMissingOne) {
   fs::create_directory(path("docs"));
-  EXPECT_EQ(open_output_file(path("docs")), nullptr);
-  EXPECT_EQ(open_output_file(path("docs/")), nullptr);
-  EXPECT_EQ(open_output_file(path("missing/x.txt")), nullptr);
+  EXPECT_EQ(open_at("docs"), nullptr);
+  EXPECT_EQ(open_at("docs/"), nullptr);
   EXPECT_EQ(entry_count(root_), 1u);
   EXPECT_TRUE(fs::is_empty(path("docs")));
 }
@@ -138,7 +121,7 @@ TEST_F(OutputFiles, NoFileOpensOverAReadOnlyFile) {
   if (geteuid() == 0) GTEST_SKIP() << "the superuser may write any file";
   write_file(path("ro.txt"), "read only");
   fs::permissions(path("ro.txt"), fs::perms::owner_read);
-  EXPECT_EQ(open_output_file(path("ro.txt")), nullptr);
+  EXPECT_EQ(open_at("ro.txt"), nullptr);
   EXPECT_EQ(read_file(path("ro.txt")), "read only");
 }
 
@@ -149,7 +132,7 @@ TEST_F(OutputFiles, CommitSetsTheEntryTimeOnThePlacedFile) {
   const std::string saved = zone != nullptr ? zone : "";
   setenv("TZ", "UTC0", 1);
   tzset();
-  auto file = open_output_file(path("dated.txt"));
+  auto file = open_at("dated.txt");
   ASSERT_NE(file, nullptr);
   EXPECT_TRUE(file->write("data", 4));
   // 10:30:16 on 3 June 2015.
@@ -169,7 +152,7 @@ TEST_F(OutputFiles, CommitSetsTheEntryTimeOnThePlacedFile) {
 // arrive whole and in order.
 TEST_F(OutputFiles, PiecesOfAnySizeArriveInOrder) {
   std::string expected;
-  auto file = open_output_file(path("pieces.bin"));
+  auto file = open_at("pieces.bin");
   ASSERT_NE(file, nullptr);
   std::uint32_t seed = 1;
   for (const std::size_t size : {1u, 8192u, 65535u, 1u, 65536u, 65537u, 0u, 3u, 200000u, 8192u, 8192u}) {
@@ -182,34 +165,79 @@ TEST_F(OutputFiles, PiecesOfAnySizeArriveInOrder) {
   EXPECT_EQ(read_file(path("pieces.bin")), expected);
 }
 
-// A folder made for one entry is remembered for the next ones of the extraction.
-TEST_F(OutputFiles, AFolderMadeOnceIsRemembered) {
-  archive::OutputFolders folders;
-  EXPECT_FALSE(folders.prepare(path("a/b/x.txt")));
-  EXPECT_TRUE(fs::is_directory(path("a/b")));
-  EXPECT_TRUE(folders.prepare(path("a/b/y.txt")));
-  folders.forget(path("a/b/z.txt"));
-  EXPECT_FALSE(folders.prepare(path("a/b/z.txt")));
+// The folders of one entry are kept open for the next ones of the extraction, unless told to look again.
+TEST_F(OutputFiles, FoldersEnteredOnceAreKept) {
+  archive::OutputFolders folders(root_ + "/dest");
+  EXPECT_TRUE(folders.enter({"a", "b"}, false));
+  EXPECT_FALSE(folders.remembered());
+  EXPECT_TRUE(fs::is_directory(path("dest/a/b")));
+  EXPECT_TRUE(folders.enter({"a", "c"}, false));
+  EXPECT_TRUE(folders.remembered());
+  EXPECT_EQ(folders.depth(), 2u);
+  EXPECT_TRUE(folders.enter({"a", "c"}, true));
+  EXPECT_FALSE(folders.remembered());
+  // A file where a folder is needed stays as it was.
+  write_file(path("dest/file"), "kept");
+  EXPECT_FALSE(folders.enter({"file", "x"}, false));
+  EXPECT_EQ(read_file(path("dest/file")), "kept");
 }
 
 // What the memory must not change: a folder removed between two entries (by another process) is made again,
 // and the entry is written as it would be without the memory.
 TEST_F(OutputFiles, AFolderRemovedSinceItWasMadeIsMadeAgain) {
-  archive::OutputFolders folders;
-  auto first = archive::prepare_output_file(path("a/b/x.txt"), folders);
+  auto first = open_at("a/b/x.txt");
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(first->write("1", 1));
   EXPECT_EQ(first->commit(no_date), OutputFile::CommitResult::committed);
+  first.reset();
   fs::remove_all(path("a"));
-  auto second = archive::prepare_output_file(path("a/b/y.txt"), folders);
+  auto second = open_at("a/b/y.txt");
   ASSERT_NE(second, nullptr);
   EXPECT_TRUE(second->write("2", 1));
   EXPECT_EQ(second->commit(no_date), OutputFile::CommitResult::committed);
   EXPECT_EQ(read_file(path("a/b/y.txt")), "2");
+  second.reset();
   // A folder entry still ends at its folder, which is made, and opens no file.
   fs::remove_all(path("a"));
-  EXPECT_EQ(archive::prepare_output_file(path("a/b/"), folders), nullptr);
+  EXPECT_EQ(open_at("a/b/"), nullptr);
   EXPECT_TRUE(fs::is_directory(path("a/b")));
+}
+
+// Another process swaps a folder of the extraction for a link to elsewhere between two entries: the next
+// entries go into the folder that was opened, wherever it now is, or nowhere, never through the link.
+TEST_F(OutputFiles, AFolderSwappedForALinkSendsNoEntryThroughIt) {
+  fs::create_directories(path("outside"));
+  auto commit = [this](const std::string& relative) {
+    auto file = open_at(relative);
+    if (!file) return false;
+    return file->write("x", 1) && file->commit(no_date) == OutputFile::CommitResult::committed;
+  };
+  ASSERT_TRUE(commit("dest/sub/a.txt"));
+  fs::rename(path("dest/sub"), path("dest/moved"));
+  fs::create_directory_symlink("../outside", path("dest/sub"));
+  EXPECT_TRUE(commit("dest/sub/b.txt"));
+  EXPECT_EQ(read_file(path("dest/moved/b.txt")), "x");
+  // Looked at again, the folder is a link: the entries below it are passed over.
+  EXPECT_EQ(open_at("dest/sub/"), nullptr);
+  EXPECT_FALSE(commit("dest/sub/c.txt"));
+  EXPECT_TRUE(fs::is_empty(path("outside")));
+  EXPECT_TRUE(fs::is_symlink(path("dest/sub")));
+}
+
+// Links and hard links at an output path are replaced by the entry's file; what they point at stays.
+TEST_F(OutputFiles, ALinkAtTheOutputPathIsReplacedNotWrittenThrough) {
+  write_file(path("target.txt"), "outside");
+  fs::create_symlink("target.txt", path("soft.txt"));
+  fs::create_hard_link(path("target.txt"), path("hard.txt"));
+  for (const char* name : {"soft.txt", "hard.txt"}) {
+    auto file = open_at(name);
+    ASSERT_NE(file, nullptr) << name;
+    EXPECT_TRUE(file->write("new", 3));
+    EXPECT_EQ(file->commit(no_date), OutputFile::CommitResult::committed);
+    EXPECT_FALSE(fs::is_symlink(path(name))) << name;
+    EXPECT_EQ(read_file(path(name)), "new") << name;
+  }
+  EXPECT_EQ(read_file(path("target.txt")), "outside");
 }
 
 }  // namespace

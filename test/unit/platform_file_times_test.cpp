@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "platform/platform.h"
@@ -49,7 +50,8 @@ class SetFileTimes : public ScratchFolder {
 };
 
 TEST_F(SetFileTimes, SetsTheLastWriteTimeToTheEntryDate) {
-  platform::WritableFile file = platform::open_file_for_writing(path("f.txt"));
+  ASSERT_TRUE(std::filesystem::remove(path("f.txt")));
+  platform::WritableFile file = platform::Folder::open(root_).create_file("f.txt");
   ASSERT_TRUE(file.is_open());
   EXPECT_TRUE(file.write("x", 1));
   file.set_times(dos(2015, 6, 3, 10, 30, 16));
@@ -61,9 +63,10 @@ TEST_F(SetFileTimes, SetsTheLastWriteTimeToTheEntryDate) {
 TEST_F(SetFileTimes, LeavesTheLastAccessTime) {
   struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, path("f.txt").c_str(), times, 0), 0);
-  platform::WritableFile file = platform::create_new_file(path("f.txt"));
+  platform::WritableFile file = platform::Folder::open(root_).create_file("f.txt");
   EXPECT_FALSE(file.is_open());  // something is at the path
-  file = platform::open_file_for_writing(path("f.txt"));
+  ASSERT_TRUE(std::filesystem::remove(path("f.txt")));
+  file = platform::Folder::open(root_).create_file("f.txt");
   ASSERT_TRUE(file.is_open());
   ASSERT_EQ(utimensat(AT_FDCWD, path("f.txt").c_str(), times, 0), 0);
   file.set_times(dos(2015, 6, 3, 10, 30, 16));
@@ -75,7 +78,8 @@ TEST_F(SetFileTimes, LeavesTheLastAccessTime) {
 }
 
 TEST_F(SetFileTimes, LeavesTheTimeOfAnImpossibleDate) {
-  platform::WritableFile file = platform::open_file_for_writing(path("f.txt"));
+  ASSERT_TRUE(std::filesystem::remove(path("f.txt")));
+  platform::WritableFile file = platform::Folder::open(root_).create_file("f.txt");
   ASSERT_TRUE(file.is_open());
   const std::time_t before = modified();
   for (const std::uint32_t impossible : {0u, dos(2021, 2, 30, 0, 0, 0), dos(2021, 13, 1, 0, 0, 0),

@@ -26,6 +26,7 @@ constexpr std::size_t name_buffer_size = 256;
 constexpr unsigned read_buffer_size = 8192;
 constexpr uLong encrypted_flag = 0x0001;
 constexpr uLong strong_encryption_flag = 0x0040;
+constexpr ZPOS64_T local_header_fixed_size = 30;
 // From this much encrypted data on, the entry is decrypted on a second thread while it is inflated. A thread
 // takes some 50 microseconds to start and join in Linux but nearly 2 ms under wine, while decrypting 1 MiB
 // takes about 8 ms: below that the gain would be lost in the 32-bit Windows host.
@@ -145,8 +146,7 @@ std::vector<ArchiveEntry> list_entries(unzFile handle) {
   return entries;
 }
 
-// The bytes from the current entry's local header to the end of its data; empty when its local header cannot
-// be read, since opening the entry for extraction then fails before any data is read.
+// The bytes from the current entry's local header to the end of its data.
 std::pair<ZPOS64_T, ZPOS64_T> current_entry_span(unzFile handle) {
   unz_file_info64 info{};
   ZPOS64_T local_header = 0;
@@ -155,7 +155,11 @@ std::pair<ZPOS64_T, ZPOS64_T> current_entry_span(unzFile handle) {
     throw std::runtime_error(entry_info_failure);
   }
   // Opened raw, the entry is neither decrypted nor inflated nor checked: this only reads its local header.
-  if (unzOpenCurrentFile3(handle, nullptr, nullptr, 1, nullptr) != UNZ_OK) return {0, 0};
+  // One that cannot be read still takes its fixed part, so that two records of different names pointing
+  // at one header are refused as sharing it.
+  if (unzOpenCurrentFile3(handle, nullptr, nullptr, 1, nullptr) != UNZ_OK) {
+    return {local_header, local_header + local_header_fixed_size};
+  }
   const ZPOS64_T data_start = unzGetCurrentFileZStreamPos64(handle);
   unzCloseCurrentFile(handle);
   // A declared size past the end of the number range reaches the directory all the same.
@@ -166,18 +170,18 @@ std::pair<ZPOS64_T, ZPOS64_T> current_entry_span(unzFile handle) {
 // Refuses, before anything is written, an archive in which an entry that will be read shares bytes with
 // another one or with the central directory, as Info-ZIP's unzip does since its fix for overlapped
 // components. Each position is read once, so equal names that all find their first entry are no overlap.
-void refuse_overlapping_entries(unzFile handle, const std::vector<const ArchiveEntry*>& reads) {
+void refuse_overlapping_entries(unzFile handle, const std::vector<ArchiveEntry>& reads) {
   ZPOS64_T directory_start = 0, end_record = 0, end_record_size = 0;
   if (unzGetArchiveLayout(handle, &directory_start, &end_record, &end_record_size) != UNZ_OK) {
     throw std::runtime_error(entry_info_failure);
   }
   CoveredSpans covered;
   covered.add(directory_start, UINT64_MAX);
-  for (const ArchiveEntry* entry : reads) {
-    unz64_file_pos position = entry->position;
+  for (const ArchiveEntry& entry : reads) {
+    unz64_file_pos position = entry.position;
     if (unzGoToFilePos64(handle, &position) != UNZ_OK) throw std::runtime_error(entry_info_failure);
     const auto [begin, end] = current_entry_span(handle);
-    if (!covered.add(begin, end)) throw overlap_failure(entry->name);
+    if (!covered.add(begin, end)) throw overlap_failure(entry.name);
   }
 }
 
@@ -221,7 +225,7 @@ void extract_entry(unzFile handle, const ArchiveEntry& entry, const std::string&
   if (unzGetCurrentFileInfo64(handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
     throw std::runtime_error(entry_info_failure);
   }
-  const std::unique_ptr<OutputFile> file = prepare_output_file(output_path, folders);
+  const std::unique_ptr<OutputFile> file = prepare_output_file(folders, split_entry_name(entry.name));
   if (!file) return;  // folder entries end here
   copy_entry(handle, info, entry, password, *file, output_path);
 }
@@ -264,24 +268,25 @@ bool ArchiveExtractor::extract_all(const std::string& destination) {
   std::unordered_map<std::string, unz64_file_pos> first_positions;
   for (const ArchiveEntry& entry : entries) first_positions.emplace(entry.name, entry.position);
 
-  // The entries that will be written, and among them those whose data will be read: the first of each name.
-  std::vector<const ArchiveEntry*> written;
-  std::vector<const ArchiveEntry*> reads;
+  // Each name is written once, at its first record, from its first entry's data: writing a later record
+  // of the name again would give the same file, but many such records on one big entry would cost the
+  // writing of it many times over. The time is the last record's, which the file kept when each was written.
+  std::unordered_map<std::string, std::uint32_t> last_times;
+  for (const ArchiveEntry& entry : entries) last_times[entry.name] = entry.dos_datetime;
+  std::vector<ArchiveEntry> written;
   for (const ArchiveEntry& entry : entries) {
     if (entry.name.size() >= name_buffer_size) continue;  // too long to be looked up
     if (!is_safe_entry_name(entry.name)) continue;
-    written.push_back(&entry);
-    if (first_positions.at(entry.name).pos_in_zip_directory == entry.position.pos_in_zip_directory) {
-      reads.push_back(&entry);
-    }
+    if (first_positions.at(entry.name).pos_in_zip_directory != entry.position.pos_in_zip_directory) continue;
+    written.push_back({entry.name, last_times.at(entry.name), entry.position});
   }
-  refuse_overlapping_entries(handle, reads);
+  refuse_overlapping_entries(handle, written);
 
-  OutputFolders folders;
-  for (const ArchiveEntry* entry : written) {
-    unz64_file_pos position = first_positions.at(entry->name);
+  OutputFolders folders(destination);
+  for (const ArchiveEntry& entry : written) {
+    unz64_file_pos position = entry.position;
     if (unzGoToFilePos64(handle, &position) != UNZ_OK) throw std::runtime_error(entry_info_failure);
-    extract_entry(handle, *entry, compose_output_path(destination, entry->name), password_, folders);
+    extract_entry(handle, entry, compose_output_path(destination, entry.name), password_, folders);
   }
   return true;
 }

@@ -52,6 +52,18 @@ std::string compose_output_path(const std::string& destination, const std::strin
   return destination + "/" + name;
 }
 
+EntryPath split_entry_name(const std::string& name) {
+  EntryPath path;
+  std::string last;
+  any_component(name, [&](const std::string& component) {
+    if (!last.empty() && last != ".") path.folders.push_back(std::move(last));
+    last = component;
+    return false;
+  });
+  if (last != ".") path.file = std::move(last);
+  return path;
+}
+
 bool names_windows_special_file(const std::string& name) {
   return any_component(name, [](const std::string& component) {
     return component.find(':') != std::string::npos || is_device_name(component);

@@ -3,11 +3,20 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace archive {
 
 // destination + "/" + name, or the name alone for an empty destination.
 std::string compose_output_path(const std::string& destination, const std::string& name);
+
+// Where an entry goes below the destination: the folders on the way, without empty and "." steps, and
+// the file's name, empty for a folder entry (a name that ends in a separator or in ".").
+struct EntryPath {
+  std::vector<std::string> folders;
+  std::string file;
+};
+EntryPath split_entry_name(const std::string& name);
 
 // Refuses a name that would reach outside the destination: a leading separator, a drive letter, a ".."
 // component, a zero byte, and where the file system has them, device names and alternate streams.

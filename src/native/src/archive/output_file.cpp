@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "archive/output_folders.h"
-#include "archive/path_separators.h"
+#include "archive/entry_names.h"
+
 #include "platform/platform.h"
 
 namespace archive {
@@ -24,39 +24,38 @@ std::string temporary_name() {
 }
 
 struct TemporaryFile {
-  std::string path;
+  std::string name;
   platform::WritableFile file;
 };
 
-// A file of our own beside the output path, so that moving it over the output path stays in one folder.
-// Not open when the folder takes no such file at all (not when a name is taken, which is tried again).
-TemporaryFile make_temporary_file(const std::string& output_path) {
-  const std::string folder = parent_folder(output_path);
-  const std::string prefix = folder.empty() ? "" : folder + "/";
+// A file of our own in the folder; not open when the folder takes no such file at all (not when a name is
+// taken, which is tried again).
+TemporaryFile make_temporary_file(const platform::Folder& folder) {
   for (int attempt = 0; attempt < temporary_name_attempts; ++attempt) {
-    std::string candidate = prefix + temporary_name();
-    platform::WritableFile file = platform::create_new_file(candidate);
+    std::string candidate = temporary_name();
+    platform::WritableFile file = folder.create_file(candidate);
     if (file.is_open()) return {std::move(candidate), std::move(file)};
-    if (!platform::path_status(candidate).exists) break;  // refused for another reason than a taken name
+    if (!folder.child_status(candidate).exists) break;  // refused for another reason than a taken name
   }
   return {};
 }
 
 }  // namespace
 
-OutputFile::OutputFile(std::string output_path, std::string written_path, platform::WritableFile file,
-                       bool remove_unfinished)
-    : output_path_(std::move(output_path)),
-      written_path_(std::move(written_path)),
-      file_(std::move(file)),
-      remove_unfinished_(remove_unfinished) {
+OutputFile::OutputFile(const platform::Folder& folder, std::string name, const platform::Folder& written_folder,
+                       std::string written_name, platform::WritableFile file)
+    : folder_(folder),
+      name_(std::move(name)),
+      written_folder_(written_folder),
+      written_name_(std::move(written_name)),
+      file_(std::move(file)) {
   buffer_.reserve(write_buffer_size);
 }
 
 OutputFile::~OutputFile() {
   if (committed_) return;
   file_.close();
-  if (remove_unfinished_) platform::remove_file(written_path_);
+  written_folder_.remove_file(written_name_);
 }
 
 bool OutputFile::flush() {
@@ -82,46 +81,47 @@ OutputFile::CommitResult OutputFile::commit(std::uint32_t dos_datetime) {
   // file needs no second open.
   if (flushed) file_.set_times(dos_datetime);
   if (!file_.close() || !flushed) return CommitResult::write_failed;
-  if (written_path_ != output_path_ && !platform::replace_file(written_path_, output_path_)) {
+  if (!is_written_in_place() && !written_folder_.move_file(written_name_, folder_, name_)) {
     return CommitResult::not_placed;
   }
   committed_ = true;
   return CommitResult::committed;
 }
 
-std::unique_ptr<OutputFile> open_output_file(const std::string& output_path) {
-  // A path that names a folder ends a folder entry here, as does a file the process may not write.
-  if (output_path.empty() || is_separator(output_path.back())) return nullptr;
-  const platform::PathStatus status = platform::path_status(output_path);
-  if (status.is_folder || (status.exists && !platform::can_write(output_path))) return nullptr;
-  TemporaryFile temporary = make_temporary_file(output_path);
-  if (temporary.file.is_open()) {
-    return std::make_unique<OutputFile>(output_path, std::move(temporary.path), std::move(temporary.file), true);
+std::unique_ptr<OutputFile> open_output_file(const OutputFolders& folders, const std::string& name,
+                                             bool beyond_its_folder) {
+  const platform::Folder& folder = folders.at(folders.depth());
+  // A name that is a folder ends the entry, as does a file the process may not write.
+  const platform::PathStatus status = folder.child_status(name);
+  if (status.is_folder || (status.is_regular_file && !folder.can_write_child(name))) return nullptr;
+  // A move within one file system may cross folders, so a folder above, of a shorter path, may hold the
+  // temporary file where a path at the platform's length limit leaves no room for it beside the output.
+  const std::size_t highest = beyond_its_folder ? 0 : folders.depth();
+  for (std::size_t level = folders.depth() + 1; level-- > highest;) {
+    TemporaryFile temporary = make_temporary_file(folders.at(level));
+    if (temporary.file.is_open()) {
+      return std::make_unique<OutputFile>(folder, name, folders.at(level), std::move(temporary.name),
+                                          std::move(temporary.file));
+    }
   }
-  if (status.exists) {
-    // No temporary file fits (a path at the platform's length limit): the entry is written in place,
-    // which is what a temporary name must never prevent.
-    platform::WritableFile file = platform::open_file_for_writing(output_path);
-    if (!file.is_open()) return nullptr;
-    return std::make_unique<OutputFile>(output_path, output_path, std::move(file), false);
-  }
-  platform::WritableFile file = platform::create_new_file(output_path);
+  // No temporary file fits anywhere: a new file is written under its own name; an existing one never is.
+  if (status.exists) return nullptr;
+  platform::WritableFile file = folder.create_file(name);
   if (!file.is_open()) return nullptr;
-  return std::make_unique<OutputFile>(output_path, output_path, std::move(file), true);
+  return std::make_unique<OutputFile>(folder, name, folder, name, std::move(file));
 }
 
-std::unique_ptr<OutputFile> prepare_output_file(const std::string& output_path, OutputFolders& folders) {
+std::unique_ptr<OutputFile> prepare_output_file(OutputFolders& folders, const EntryPath& path) {
   // A folder entry's folder is what the entry makes, so it is always looked at.
-  if (output_path.empty() || is_separator(output_path.back())) folders.forget(output_path);
-  const bool remembered = folders.prepare(output_path);
-  std::unique_ptr<OutputFile> file = open_output_file(output_path);
-  if (!file && remembered) {
-    // The folder may have gone since it was made: it is made again, as it would be without the memory.
-    folders.forget(output_path);
-    folders.prepare(output_path);
-    file = open_output_file(output_path);
+  bool look_again = path.file.empty();
+  while (true) {
+    const bool entered = folders.enter(path.folders, look_again);
+    if (entered && path.file.empty()) return nullptr;
+    std::unique_ptr<OutputFile> file = entered ? open_output_file(folders, path.file, look_again) : nullptr;
+    if (file || look_again || !folders.remembered()) return file;
+    // A folder kept from the entries before may have gone since: it is made again, as without the memory.
+    look_again = true;
   }
-  return file;
 }
 
 }  // namespace archive

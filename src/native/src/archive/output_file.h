@@ -1,4 +1,4 @@
-// An entry's data on its way to its output path.
+// An entry's data on its way to its output file.
 #pragma once
 
 #include <cstddef>
@@ -7,20 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "archive/entry_names.h"
 #include "archive/output_folders.h"
 #include "platform/platform.h"
 
 namespace archive {
 
-// Written to a temporary file beside the output path and moved over it only by commit(), so an entry that
-// fails never leaves a partial file or destroys an existing one. Where no temporary file can be made beside
-// it, the data is written at the output path itself. A file that the extraction created and did not commit
-// is removed; no other file is.
+// Written to a temporary file and moved over the output file only by commit(), so an entry that fails never
+// leaves a partial file or destroys an existing one, and no existing file is ever opened for writing. Where
+// no temporary file can be made, a new output file is written under its own name. A file that the
+// extraction created and did not commit is removed; no other file is. The folders are those of the
+// extraction's OutputFolders, which outlive the file.
 class OutputFile {
  public:
-  // written_path is a temporary file or the output path, open as file; remove_unfinished says whether it was
-  // created for this entry.
-  OutputFile(std::string output_path, std::string written_path, platform::WritableFile file, bool remove_unfinished);
+  OutputFile(const platform::Folder& folder, std::string name, const platform::Folder& written_folder,
+             std::string written_name, platform::WritableFile file);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -30,26 +31,31 @@ class OutputFile {
 
   enum class CommitResult { committed, write_failed, not_placed };
   // Writes what is buffered, sets the file's times from the MS-DOS date-time on the open file, closes it,
-  // then moves a temporary file over the output path.
+  // then moves a temporary file over the output file.
   CommitResult commit(std::uint32_t dos_datetime);
 
  private:
   bool flush();
+  bool is_written_in_place() const { return &written_folder_ == &folder_ && written_name_ == name_; }
 
-  std::string output_path_;
-  std::string written_path_;
+  const platform::Folder& folder_;
+  std::string name_;
+  const platform::Folder& written_folder_;
+  std::string written_name_;
   platform::WritableFile file_;
-  bool remove_unfinished_;
   std::vector<char> buffer_;  // small entries reach the file in one write
   bool failed_ = false;
   bool committed_ = false;
 };
 
-// Null when no file can be written at the output path: it names a folder or a read-only file, or its
-// folder is missing.
-std::unique_ptr<OutputFile> open_output_file(const std::string& output_path);
+// The output file `name` in the innermost folder entered; null when none can be written there: the name
+// is a folder or a read-only file, or no temporary file can be made while a file is there. With
+// beyond_its_folder, a temporary file may also be made in a folder above, where a shorter path fits.
+std::unique_ptr<OutputFile> open_output_file(const OutputFolders& folders, const std::string& name,
+                                             bool beyond_its_folder);
 
-// Makes the folders that the output path needs, then opens the output file: null as for open_output_file.
-std::unique_ptr<OutputFile> prepare_output_file(const std::string& output_path, OutputFolders& folders);
+// Enters the entry's folders, then opens its output file; null when the entry is passed over, as every
+// folder entry is, at its folder.
+std::unique_ptr<OutputFile> prepare_output_file(OutputFolders& folders, const EntryPath& path);
 
 }  // namespace archive

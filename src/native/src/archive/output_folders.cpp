@@ -84,13 +84,29 @@ bool make_folders(const std::string& path) {
   return created;
 }
 
-bool OutputFolders::prepare(const std::string& output_path) {
-  std::string folder = parent_folder(output_path);
-  if (ready_.count(folder) != 0) return true;
-  if (make_folders(folder)) ready_.insert(std::move(folder));
-  return false;
+bool OutputFolders::enter(const std::vector<std::string>& names, bool look_again) {
+  if (look_again) {
+    chain_.clear();
+    root_ = platform::Folder();
+  }
+  remembered_ = root_.is_open();
+  if (!root_.is_open()) {
+    // The destination is the caller's path, made as the caller wrote it.
+    if (!destination_.empty()) make_folders(destination_);
+    root_ = platform::Folder::open(destination_);
+    if (!root_.is_open()) return false;
+  }
+  std::size_t kept = 0;
+  while (kept < chain_.size() && kept < names.size() && chain_[kept].name == names[kept]) ++kept;
+  chain_.resize(kept);
+  for (std::size_t level = kept; level < names.size(); ++level) {
+    const platform::Folder& parent = at(level);
+    platform::Folder child = parent.open_child(names[level]);
+    if (!child.is_open() && parent.create_child(names[level])) child = parent.open_child(names[level]);
+    if (!child.is_open()) return false;
+    chain_.push_back({names[level], std::move(child)});
+  }
+  return true;
 }
-
-void OutputFolders::forget(const std::string& output_path) { ready_.erase(parent_folder(output_path)); }
 
 }  // namespace archive

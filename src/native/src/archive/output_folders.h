@@ -2,7 +2,10 @@
 #pragma once
 
 #include <string>
-#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
 
 namespace archive {
 
@@ -16,20 +19,36 @@ std::string normalize_folder_path(const std::string& path);
 // folder was already there and writable.
 bool make_folders(const std::string& path);
 
-// The folders that output paths need, for one extraction. A folder made or found writable for one entry
-// is not looked at again for the entries after it: thousands of entries share a few folders.
+// The open folders from the destination down to the folder of the entry in hand, for one extraction. Each
+// folder below the destination is opened by its name in the folder above, never through a link, and stays
+// open while entries go into it; entries of one folder mostly follow one another, so the part of the chain
+// that two entries share is kept from one to the next.
 class OutputFolders {
  public:
-  // Creates the folders that the output path needs, unless this extraction made or found them already.
-  // Returns whether it relied on that memory.
-  bool prepare(const std::string& output_path);
+  // Touches nothing until an entry needs the destination.
+  explicit OutputFolders(std::string destination) : destination_(std::move(destination)) {}
 
-  // Forgets the output path's folder, so that the next prepare looks at it again: it may have been removed
-  // since.
-  void forget(const std::string& output_path);
+  // Opens the folders below the destination (made first where missing, the destination too); false when
+  // one cannot be made or is no plain folder (a file, a link). With look_again, nothing kept from the
+  // entries before is relied on: a folder may have been removed since.
+  bool enter(const std::vector<std::string>& names, bool look_again);
+
+  // Whether the last enter relied on folders kept from the entries before.
+  bool remembered() const { return remembered_; }
+
+  // The folders entered, from the destination (0) to the innermost (depth()).
+  std::size_t depth() const { return chain_.size(); }
+  const platform::Folder& at(std::size_t level) const { return level == 0 ? root_ : chain_[level - 1].folder; }
 
  private:
-  std::unordered_set<std::string> ready_;
+  struct Link {
+    std::string name;
+    platform::Folder folder;
+  };
+  std::string destination_;
+  platform::Folder root_;
+  std::vector<Link> chain_;
+  bool remembered_ = false;
 };
 
 }  // namespace archive

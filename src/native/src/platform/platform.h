@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace platform {
 
@@ -66,16 +67,56 @@ class WritableFile {
   std::intptr_t handle_ = closed_handle;
 };
 
-// Creates a file that did not exist before and opens it for writing; not open when anything is at the path.
-WritableFile create_new_file(const std::string& path);
+// An open folder that entries are written into. Its children are named relative to it and no link among
+// them is followed, so a folder renamed or replaced by a link while an extraction runs cannot send an entry
+// anywhere else. On Windows the handle also denies delete sharing: while it is open, nobody can rename,
+// remove or replace the folder.
+class Folder {
+ public:
+  Folder() = default;
+  ~Folder() { close(); }
+  Folder(Folder&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
+    other.handle_ = closed_handle;
+  }
+  Folder& operator=(Folder&& other) noexcept {
+    if (this != &other) {
+      close();
+      handle_ = other.handle_;
+      path_ = std::move(other.path_);
+      other.handle_ = closed_handle;
+    }
+    return *this;
+  }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
 
-// Opens a file for writing, created when missing and emptied when present, with no sharing restriction.
-WritableFile open_file_for_writing(const std::string& path);
+  // The folder at a path of the caller's, links on the way followed as the caller's own path has them;
+  // the empty path is the current folder. Not open when nothing, or no folder, is there.
+  static Folder open(const std::string& path);
 
-// Moves a file over another one, replacing it when present.
-bool replace_file(const std::string& from, const std::string& to);
+  bool is_open() const { return handle_ != closed_handle; }
 
-bool remove_file(const std::string& path);
+  // The child folder; not open when it is missing, a link, or not a folder.
+  Folder open_child(const std::string& name) const;
+  // Creates exactly one child folder; fails when something exists under the name.
+  bool create_child(const std::string& name) const;
+  // The child itself: a link is reported as neither folder nor regular file.
+  PathStatus child_status(const std::string& name) const;
+  bool can_write_child(const std::string& name) const;
+  // A file that did not exist before, open for writing; not open when anything is under the name.
+  WritableFile create_file(const std::string& name) const;
+  bool remove_file(const std::string& name) const;
+  // Moves a child file to another folder's child, replacing a file (or a link) there, never following one.
+  bool move_file(const std::string& name, const Folder& to, const std::string& to_name) const;
+
+ private:
+  static constexpr std::intptr_t closed_handle = WritableFile::closed_handle;
+  Folder(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  void close();
+
+  std::intptr_t handle_ = closed_handle;
+  std::string path_;  // Windows names the children by it, under the handle's protection
+};
 
 // A number from the system's random source, which nothing outside the process can predict.
 std::uint32_t random_number();

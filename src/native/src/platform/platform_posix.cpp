@@ -48,19 +48,55 @@ bool WritableFile::close() {
   return ::close(fd) == 0;
 }
 
-WritableFile create_new_file(const std::string& path) {
-  return WritableFile(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+// O_PATH: a folder that may be written but not listed can still be written into.
+Folder Folder::open(const std::string& path) {
+  const int fd = ::open(path.empty() ? "." : path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  return Folder(fd, path);
 }
 
-WritableFile open_file_for_writing(const std::string& path) {
-  return WritableFile(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+Folder Folder::open_child(const std::string& name) const {
+  const int fd = openat(static_cast<int>(handle_), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  // With O_PATH and O_NOFOLLOW a link would open as itself, so the kind is asked of what was opened.
+  struct stat info {};
+  if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode))) {
+    ::close(fd);
+    return {};
+  }
+  return Folder(fd, {});
 }
 
-bool replace_file(const std::string& from, const std::string& to) {
-  return std::rename(from.c_str(), to.c_str()) == 0;
+bool Folder::create_child(const std::string& name) const {
+  return mkdirat(static_cast<int>(handle_), name.c_str(), 0777) == 0;
 }
 
-bool remove_file(const std::string& path) { return std::remove(path.c_str()) == 0; }
+PathStatus Folder::child_status(const std::string& name) const {
+  struct stat info {};
+  if (fstatat(static_cast<int>(handle_), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return {};
+  return {true, S_ISDIR(info.st_mode), S_ISREG(info.st_mode)};
+}
+
+bool Folder::can_write_child(const std::string& name) const {
+  return faccessat(static_cast<int>(handle_), name.c_str(), W_OK, 0) == 0;
+}
+
+WritableFile Folder::create_file(const std::string& name) const {
+  return WritableFile(
+      openat(static_cast<int>(handle_), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+}
+
+bool Folder::remove_file(const std::string& name) const {
+  return unlinkat(static_cast<int>(handle_), name.c_str(), 0) == 0;
+}
+
+bool Folder::move_file(const std::string& name, const Folder& to, const std::string& to_name) const {
+  return renameat(static_cast<int>(handle_), name.c_str(), static_cast<int>(to.handle_), to_name.c_str()) == 0;
+}
+
+void Folder::close() {
+  if (handle_ == closed_handle) return;
+  ::close(static_cast<int>(handle_));
+  handle_ = closed_handle;
+}
 
 std::uint32_t random_number() {
   std::uint32_t value = 0;

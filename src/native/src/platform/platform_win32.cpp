@@ -104,25 +104,77 @@ bool WritableFile::close() {
 
 namespace {
 
-// Write access includes the right to set the file's times; the sharing is the C runtime's for fopen.
-WritableFile open_for_writing(const std::string& path, DWORD disposition) {
-  return WritableFile(reinterpret_cast<std::intptr_t>(CreateFileA(
-      path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-      nullptr)));
+std::string child_path(const std::string& folder, const std::string& name) {
+  return folder.empty() ? name : folder + "/" + name;
+}
+
+// Read access takes part in sharing, so that the missing delete sharing keeps the folder where it is; the
+// backup flag is what opens a folder at all.
+HANDLE open_folder_handle(const std::string& path, DWORD flags) {
+  return CreateFileA(path.empty() ? "." : path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+}
+
+bool is_plain_folder(HANDLE handle, bool links_allowed) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle, &info)) return false;
+  const bool is_link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (links_allowed || !is_link);
 }
 
 }  // namespace
 
-WritableFile create_new_file(const std::string& path) { return open_for_writing(path, CREATE_NEW); }
-
-// CREATE_ALWAYS is what the C runtime's fopen(path, "wb") asks for.
-WritableFile open_file_for_writing(const std::string& path) { return open_for_writing(path, CREATE_ALWAYS); }
-
-bool replace_file(const std::string& from, const std::string& to) {
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+Folder Folder::open(const std::string& path) {
+  const HANDLE handle = open_folder_handle(path, 0);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  if (!is_plain_folder(handle, true)) {
+    CloseHandle(handle);
+    return {};
+  }
+  return Folder(reinterpret_cast<std::intptr_t>(handle), path);
 }
 
-bool remove_file(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+Folder Folder::open_child(const std::string& name) const {
+  std::string path = child_path(path_, name);
+  // The reparse point itself is opened, never what it points at, and then refused.
+  const HANDLE handle = open_folder_handle(path, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  if (!is_plain_folder(handle, false)) {
+    CloseHandle(handle);
+    return {};
+  }
+  return Folder(reinterpret_cast<std::intptr_t>(handle), std::move(path));
+}
+
+bool Folder::create_child(const std::string& name) const {
+  return CreateDirectoryA(child_path(path_, name).c_str(), nullptr) != 0;
+}
+
+PathStatus Folder::child_status(const std::string& name) const { return path_status(child_path(path_, name)); }
+
+bool Folder::can_write_child(const std::string& name) const { return can_write(child_path(path_, name)); }
+
+// Write access includes the right to set the file's times; the sharing is the C runtime's for fopen.
+WritableFile Folder::create_file(const std::string& name) const {
+  return WritableFile(reinterpret_cast<std::intptr_t>(
+      CreateFileA(child_path(path_, name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
+}
+
+bool Folder::remove_file(const std::string& name) const {
+  return DeleteFileA(child_path(path_, name).c_str()) != 0;
+}
+
+bool Folder::move_file(const std::string& name, const Folder& to, const std::string& to_name) const {
+  return MoveFileExA(child_path(path_, name).c_str(), child_path(to.path_, to_name).c_str(),
+                     MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+void Folder::close() {
+  if (handle_ == closed_handle) return;
+  CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  handle_ = closed_handle;
+}
 
 std::uint32_t random_number() {
   // The C runtime's rand_s draws from the system's random generator (RtlGenRandom).
