@@ -322,7 +322,7 @@ test('destinations with characters outside ASCII', () => {
 
 test('entries that share bytes with another entry or the central directory are refused before anything is written',
   () => {
-    for (const name of ['overlap-one-header.zip', 'overlap-directory.zip']) {
+    for (const name of ['overlap-one-header.zip', 'overlap-other-header.zip', 'overlap-directory.zip']) {
       const destination = path.join(scratch(), 'never');
       assertTypeError(() => addon.u(archive(name), destination, ''), "Error overlapping internal file 'c.txt' in zip");
       assert.ok(!fs.existsSync(destination), name);
