@@ -1,14 +1,37 @@
 # Third-party code built for the target and linked in statically, with hidden symbols: zlib, minizip and
 # jsoncpp, for both targets, so the modules need no library beside them. Their sources come from Debian's
-# source packages unpacked into .deps by scripts/setup.sh.
+# source packages unpacked into .deps by scripts/setup.sh, at the versions cmake/debian-sources.txt pins.
 
-file(GLOB zlib_source_dirs "${ADDON_DEPS_DIR}/zlib-*/contrib/minizip")
-if(NOT zlib_source_dirs)
-  message(FATAL_ERROR "minizip sources not found under ${ADDON_DEPS_DIR}: run scripts/setup.sh")
-endif()
-list(GET zlib_source_dirs 0 minizip_dir)
+file(STRINGS "${ADDON_ROOT}/cmake/debian-sources.txt" debian_source_pins REGEX "^[^#]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ADDON_ROOT}/cmake/debian-sources.txt")
+# Sets <out_dir> to the unpacked source package's folder, failing unless its debian/changelog begins with the
+# pinned version. dpkg-source names the folder after the version without its epoch and Debian revision.
+function(pinned_debian_source package out_dir)
+  foreach(pin IN LISTS debian_source_pins)
+    if(pin MATCHES "^${package} +([^ ]+)")
+      set(version "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  if(NOT version)
+    message(FATAL_ERROR "cmake/debian-sources.txt pins no version of ${package}")
+  endif()
+  string(REGEX REPLACE "^[0-9]+:|-[^-]*$" "" upstream_version "${version}")
+  set(dir "${ADDON_DEPS_DIR}/${package}-${upstream_version}")
+  if(NOT EXISTS "${dir}/debian/changelog")
+    message(FATAL_ERROR "${package} ${version} is not unpacked in ${dir}: run scripts/setup.sh")
+  endif()
+  file(STRINGS "${dir}/debian/changelog" top LIMIT_COUNT 1)
+  string(REGEX REPLACE "^[^ ]+ \\(([^)]*)\\).*" "\\1" unpacked_version "${top}")
+  if(NOT unpacked_version STREQUAL version)
+    message(FATAL_ERROR "${dir} holds ${package} ${unpacked_version}, but cmake/debian-sources.txt pins ${version}: "
+      "run scripts/setup.sh")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${dir}/debian/changelog")
+  set(${out_dir} "${dir}" PARENT_SCOPE)
+endfunction()
 
-get_filename_component(zlib_dir "${minizip_dir}/../.." ABSOLUTE)
+pinned_debian_source(zlib zlib_dir)
+set(minizip_dir "${zlib_dir}/contrib/minizip")
 add_library(zlib STATIC
   "${zlib_dir}/adler32.c" "${zlib_dir}/compress.c" "${zlib_dir}/crc32.c" "${zlib_dir}/deflate.c"
   "${zlib_dir}/infback.c" "${zlib_dir}/inffast.c" "${zlib_dir}/inflate.c" "${zlib_dir}/inftrees.c"
@@ -138,12 +161,7 @@ target_link_libraries(minizip PUBLIC zlib)
 set_target_properties(minizip PROPERTIES POSITION_INDEPENDENT_CODE ON C_VISIBILITY_PRESET hidden)
 target_compile_options(minizip PRIVATE -w)
 
-file(GLOB jsoncpp_dirs "${ADDON_DEPS_DIR}/libjsoncpp-*/src/lib_json/json_value.cpp")
-if(NOT jsoncpp_dirs)
-  message(FATAL_ERROR "jsoncpp sources not found under ${ADDON_DEPS_DIR}: run scripts/setup.sh")
-endif()
-list(GET jsoncpp_dirs 0 jsoncpp_value_source)
-get_filename_component(jsoncpp_dir "${jsoncpp_value_source}/../../.." ABSOLUTE)
+pinned_debian_source(libjsoncpp jsoncpp_dir)
 add_library(jsoncpp STATIC
   "${jsoncpp_dir}/src/lib_json/json_reader.cpp"
   "${jsoncpp_dir}/src/lib_json/json_value.cpp"

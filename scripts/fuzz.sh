@@ -47,9 +47,14 @@ replay() { # target
 
 run() { # target
   local work="$dir/corpus/$1" findings="$dir/findings/$1" scratch="$dir/tmp/$1" seeds=("$dir/seeds/$1") options=()
-  # Archives keep their central directory at the end, so they must not be cut to libFuzzer's default length.
-  [ "$1" != extractor ] || options+=(-max_len=65536)
-  [ "$1" != extractor ] || [ ! -d "$corpus" ] || seeds+=("$corpus")
+  case "$1" in
+    # Archives keep their central directory at the end, so they must not be cut to libFuzzer's default length.
+    # Both archive targets start from the fixtures, the small ZipCrypto archives and the zip corpus.
+    extractor|read_ahead)
+      options+=(-max_len=65536)
+      seeds=("$dir/seeds/extractor" "$dir/seeds/read_ahead")
+      [ ! -d "$corpus" ] || seeds+=("$corpus") ;;
+  esac
   mkdir -p "$work" "$findings" "$scratch"
   replay "$1" || return 1
   # The first folder gathers what the run finds new; the seed folders are only read.

@@ -1,9 +1,11 @@
 'use strict';
-// Writes the seed inputs of the fuzz targets that take no archives: <dir>/<target>/<n>. The archive target
-// is seeded from the test fixtures and the shared zip corpus by scripts/fuzz.sh instead.
+// Writes the seed inputs of the fuzz targets: <dir>/<target>/<n>. The archive targets are also seeded from the
+// test fixtures and the shared zip corpus by scripts/fuzz.sh.
 // Usage: node test/fuzz/make-seeds.js <dir>
 const fs = require('fs');
+const os = require('os');
 const path = require('path');
+const { execFileSync } = require('child_process');
 const { encodePayload, readScrambleTable, HEAD_SIZE } = require('../../lib/payload-encoder');
 
 const root = path.join(__dirname, '..', '..');
@@ -27,7 +29,45 @@ const hmacCases = [[10, Buffer.alloc(20, 0x0b), 'Hi There'], [2, Buffer.from('Je
   [40, Buffer.alloc(80, 0xaa), 'Test Using Larger Than Block-Size Key - Hash Key First']].map(
   ([half, key, text]) => Buffer.concat([Buffer.from([half]), key, Buffer.from(text)]));
 
-const seeds = { inflate: payloads, entry_names: entryNames, styled_json: texts, base64: texts, hmac_sha1: hmacCases };
+// Bytes of four bits each, which deflate halves.
+function nibbles(length, seed) {
+  const bytes = Buffer.alloc(length);
+  let state = seed;
+  for (let i = 0; i < length; i++) {
+    state = (Math.imul(state, 1103515245) + 12345) >>> 0;
+    bytes[i] = state >>> 28;
+  }
+  return bytes;
+}
+
+// Small ZipCrypto archives made by Info-ZIP under the password of the archive targets, each within the 64 KiB
+// they are given: entries of none to three pieces of 16 KiB, stored and deflated, beside plain entries, with a
+// data descriptor (zip writing to a pipe), and under another password.
+function zipCryptoArchives() {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'addon-seeds-'));
+  const files = { 'deflated.bin': nibbles(60000, 1), 'stored.bin': nibbles(40000, 2), 'small.txt': 'a small entry\n',
+    'empty.txt': '', 'plain.txt': 'not encrypted\n' };
+  for (let i = 0; i < 6; i++) files[`many/${i}.txt`] = `entry ${i}\n`.repeat(i * 60);
+  for (const [name, bytes] of Object.entries(files)) {
+    fs.mkdirSync(path.dirname(path.join(work, name)), { recursive: true });
+    fs.writeFileSync(path.join(work, name), bytes);
+  }
+  const zip = (...args) => execFileSync('zip', ['-q', '-X', ...args], { cwd: work, stdio: ['ignore', 'pipe', 'inherit'] });
+  const made = (name) => fs.readFileSync(path.join(work, name));
+  zip('-P', 'secret', 'deflated.zip', 'deflated.bin', 'small.txt');
+  zip('-0', '-P', 'secret', 'stored.zip', 'stored.bin', 'empty.txt');
+  zip('-r', '-P', 'secret', 'many.zip', 'many');
+  zip('-P', 'secret', 'mixed.zip', 'small.txt');
+  zip('mixed.zip', 'plain.txt');
+  zip('-P', 'other', 'other.zip', 'small.txt', 'deflated.bin');
+  const archives = ['deflated.zip', 'stored.zip', 'many.zip', 'mixed.zip', 'other.zip'].map(made);
+  archives.push(zip('-P', 'secret', '-', 'small.txt', 'stored.bin'));
+  fs.rmSync(work, { recursive: true, force: true });
+  return archives;
+}
+
+const seeds = { inflate: payloads, entry_names: entryNames, styled_json: texts, base64: texts, hmac_sha1: hmacCases,
+  read_ahead: zipCryptoArchives() };
 for (const [target, inputs] of Object.entries(seeds)) {
   const dir = path.join(outDir, target);
   fs.rmSync(dir, { recursive: true, force: true });

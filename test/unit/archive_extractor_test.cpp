@@ -14,6 +14,7 @@
 namespace {
 
 using archive::ArchiveExtractor;
+using archive::ExtractionSettings;
 
 namespace fs = std::filesystem;
 
@@ -57,14 +58,14 @@ class ArchiveExtractorTest : public ScratchFolder {
     }
     return count;
   }
-  bool extract(const std::string& password = "") const {
-    ArchiveExtractor extractor(archive_, password);
+  bool extract(const std::string& password = "", ExtractionSettings settings = {}) const {
+    ArchiveExtractor extractor(archive_, password, settings);
     if (!extractor.open()) throw std::runtime_error("not opened");
     return extractor.extract_all(destination_);
   }
-  std::string failure_of_extract(const std::string& password = "") const {
+  std::string failure_of_extract(const std::string& password = "", ExtractionSettings settings = {}) const {
     try {
-      extract(password);
+      extract(password, settings);
     } catch (const std::exception& failure) {
       return failure.what();
     }
@@ -140,6 +141,44 @@ TEST_F(ArchiveExtractorTest, UnsupportedMethodFailsAtOpeningAndLeavesNoFile) {
   EXPECT_EQ(failure_of_extract(), "Error 4294967193 opening internal file 'b.txt' in zip");
   EXPECT_EQ(read_output("a.txt"), "stored");
   EXPECT_EQ(output_count(), 1u);
+}
+
+// With the read-ahead from the first byte on, small entries take the way of big ones: what is written and how a
+// damaged entry fails are as when every entry is read on the calling thread.
+TEST_F(ArchiveExtractorTest, ReadingEveryEncryptedEntryAheadChangesNothing) {
+  const ExtractionSettings ahead{0};
+  std::string pieces;  // letters of four bits each: more than one piece of 16 KiB, stored or deflated
+  for (std::uint32_t state = 1; pieces.size() < 60000;) {
+    state = state * 1103515245u + 12345u;
+    pieces += static_cast<char>('a' + (state >> 28));
+  }
+  write_text("pieces.txt", pieces);
+  write_text("small.txt", "small\n");
+  write_text("empty.txt", "");
+  for (const std::string options : {"-0", "-9"}) {
+    fs::remove(archive_);
+    fs::remove_all(destination_);
+    run("zip -q -X " + options + " -P secret test.zip pieces.txt small.txt empty.txt");
+    EXPECT_TRUE(extract("secret", ahead)) << options;
+    EXPECT_TRUE(read_output("pieces.txt") == pieces) << options;
+    EXPECT_EQ(read_output("small.txt"), "small\n") << options;
+    EXPECT_EQ(read_output("empty.txt"), "") << options;
+    EXPECT_EQ(output_count(), 3u) << options;
+
+    // A byte changed late in the first entry's data, which its directory record tells the size of.
+    std::string bytes = read_file(archive_);
+    const auto field = [&](std::size_t at) -> std::size_t {
+      return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+    };
+    const std::size_t record = bytes.find("PK\x01\x02");
+    bytes[30 + field(26) + field(28) + (field(record + 20) | field(record + 22) << 16) * 9 / 10] ^= 0x20;
+    std::ofstream(archive_, std::ios::binary) << bytes;
+    fs::remove_all(destination_);
+    const std::string serial_failure = failure_of_extract("secret");
+    EXPECT_NE(serial_failure, "no failure") << options;
+    EXPECT_EQ(failure_of_extract("secret", ahead), serial_failure) << options;
+    EXPECT_EQ(output_count(), 0u) << options;
+  }
 }
 
 TEST_F(ArchiveExtractorTest, DataEndingBeforeItsDeclaredSizeFailsTheCheck) {

@@ -27,10 +27,6 @@ constexpr unsigned read_buffer_size = 8192;
 constexpr uLong encrypted_flag = 0x0001;
 constexpr uLong strong_encryption_flag = 0x0040;
 constexpr ZPOS64_T local_header_fixed_size = 30;
-// From this much encrypted data on, the entry is decrypted on a second thread while it is inflated. A thread
-// takes some 50 microseconds to start and join in Linux but nearly 2 ms under wine, while decrypting 1 MiB
-// takes about 8 ms: below that the gain would be lost in the 32-bit Windows host.
-constexpr ZPOS64_T read_ahead_threshold = 1 << 20;
 // The messages that turn minizip's codes into text. Callers match them as they stand, typos ("couln't",
 // "openinginternal") included.
 constexpr char entry_info_failure[] = "Error, couln't get the current entry info";
@@ -187,7 +183,7 @@ void refuse_overlapping_entries(unzFile handle, const std::vector<ArchiveEntry>&
 
 // Copies the current entry into the file and places the file at its output path, when it can be placed.
 void copy_entry(unzFile handle, const unz_file_info64& info, const ArchiveEntry& entry, const std::string& password,
-                OutputFile& file, const std::string& output_path) {
+                const ExtractionSettings& settings, OutputFile& file, const std::string& output_path) {
   const std::string& name = entry.name;
   if (!is_supported(info)) throw opening_failure(UNZ_BADZIPFILE, name);
   // minizip decrypts every entry it is given a password for, so only encrypted entries get one.
@@ -200,7 +196,7 @@ void copy_entry(unzFile handle, const unz_file_info64& info, const ArchiveEntry&
   {
     // Joined at the end of this block, on every way out, before anything else reads the archive.
     std::optional<PieceReadAhead> read_ahead;
-    if (entry_password != nullptr && info.compressed_size >= read_ahead_threshold) read_ahead.emplace(handle);
+    if (entry_password != nullptr && info.compressed_size >= settings.read_ahead_threshold) read_ahead.emplace(handle);
     while (true) {
       const int count = unzReadCurrentFile(handle, buffer.data(), read_buffer_size);
       if (count == 0) break;
@@ -220,14 +216,14 @@ void copy_entry(unzFile handle, const unz_file_info64& info, const ArchiveEntry&
 }
 
 void extract_entry(unzFile handle, const ArchiveEntry& entry, const std::string& output_path,
-                   const std::string& password, OutputFolders& folders) {
+                   const std::string& password, const ExtractionSettings& settings, OutputFolders& folders) {
   unz_file_info64 info{};
   if (unzGetCurrentFileInfo64(handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
     throw std::runtime_error(entry_info_failure);
   }
   const std::unique_ptr<OutputFile> file = prepare_output_file(folders, split_entry_name(entry.name));
   if (!file) return;  // folder entries end here
-  copy_entry(handle, info, entry, password, *file, output_path);
+  copy_entry(handle, info, entry, password, settings, *file, output_path);
 }
 
 }  // namespace
@@ -238,8 +234,8 @@ struct ArchiveExtractor::OpenArchive {
   ArchiveHandle handle;       // null for an archive without entries, which minizip cannot open
 };
 
-ArchiveExtractor::ArchiveExtractor(std::string archive_path, std::string password)
-    : archive_path_(std::move(archive_path)), password_(std::move(password)) {}
+ArchiveExtractor::ArchiveExtractor(std::string archive_path, std::string password, ExtractionSettings settings)
+    : archive_path_(std::move(archive_path)), password_(std::move(password)), settings_(settings) {}
 
 ArchiveExtractor::~ArchiveExtractor() = default;
 
@@ -286,7 +282,7 @@ bool ArchiveExtractor::extract_all(const std::string& destination) {
   for (const ArchiveEntry& entry : written) {
     unz64_file_pos position = entry.position;
     if (unzGoToFilePos64(handle, &position) != UNZ_OK) throw std::runtime_error(entry_info_failure);
-    extract_entry(handle, entry, compose_output_path(destination, entry.name), password_, folders);
+    extract_entry(handle, entry, compose_output_path(destination, entry.name), password_, settings_, folders);
   }
   return true;
 }
