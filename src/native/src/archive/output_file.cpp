@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/assertions.h"
 #include "platform/platform.h"
 
 namespace archive {
@@ -88,6 +89,7 @@ OutputFile::CommitResult OutputFile::commit(std::uint32_t dos_datetime) {
 
 std::unique_ptr<OutputFile> open_output_file(const std::vector<const platform::Folder*>& folders,
                                              const std::string& name) {
+  ADDON_ASSERT(!folders.empty());
   const platform::Folder& folder = *folders.back();
   // A name that is a folder ends the entry, as does a file the process may not write.
   const platform::PathStatus status = folder.child_status(name);

@@ -5,6 +5,7 @@
 
 #include "archive/archive_messages.h"
 #include "archive/covered_spans.h"
+#include "common/assertions.h"
 #include "unzip_layout.h"
 
 namespace archive {
@@ -27,7 +28,9 @@ std::pair<ZPOS64_T, ZPOS64_T> current_entry_span(unzFile handle) {
     return {local_header, local_header + local_header_fixed_size};
   }
   const ZPOS64_T data_start = unzGetCurrentFileZStreamPos64(handle);
-  unzCloseCurrentFile(handle);
+  // Raw, the close checks nothing, so it cannot fail.
+  const int closed = unzCloseCurrentFile(handle);
+  ADDON_ASSERT(closed == UNZ_OK);
   // A declared size past the end of the number range reaches the directory all the same.
   const ZPOS64_T size = info.compressed_size;
   return {local_header, size > UINT64_MAX - data_start ? UINT64_MAX : data_start + size};
@@ -42,7 +45,8 @@ void refuse_overlapping_entries(unzFile handle, const std::vector<ArchiveEntry>&
     throw entry_info_failure();
   }
   CoveredSpans covered;
-  covered.add(directory_start, UINT64_MAX);
+  const bool directory_added = covered.add(directory_start, UINT64_MAX);
+  ADDON_ASSERT(directory_added);  // the first span meets nothing
   for (const ArchiveEntry& entry : reads) {
     go_to_entry(handle, entry);
     const auto [begin, end] = current_entry_span(handle);
