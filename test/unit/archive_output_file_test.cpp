@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "archive/entry_extraction.h"
+#include "archive/entry_names.h"
 #include "archive/output_file.h"
+#include "archive/output_folders.h"
 #include "scratch_folder.h"
 
 namespace {

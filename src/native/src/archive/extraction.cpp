@@ -1,8 +1,7 @@
 #include "archive/extraction.h"
 
-#include <stdexcept>
-
 #include "archive/archive_extractor.h"
+#include "archive/archive_messages.h"
 #include "archive/path_separators.h"
 #include "config/scrambled_text.h"
 #include "platform/platform.h"
@@ -25,10 +24,10 @@ bool extract_archive(const std::string& archive_path, const std::string& destina
   const std::string narrow_archive_path = platform::utf8_to_narrow_path(archive_path);
   const std::string narrow_destination = platform::utf8_to_narrow_path(destination);
   if (is_device_path(narrow_destination)) {
-    throw std::runtime_error("Error, the destination '" + narrow_destination + "' is a device path");
+    throw device_path_failure(narrow_destination);
   }
   ArchiveExtractor extractor(narrow_archive_path, password);
-  if (!extractor.open()) throw std::runtime_error("Error loading zip file!");
+  if (!extractor.open()) throw loading_failure();
   const bool extracted = extractor.extract_all(narrow_destination);
   extractor.close();
   return extracted;

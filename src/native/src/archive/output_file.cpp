@@ -2,8 +2,7 @@
 
 #include <utility>
 
-#include "archive/entry_names.h"
-
+#include "common/assertions.h"
 #include "platform/platform.h"
 
 namespace archive {
@@ -88,19 +87,19 @@ OutputFile::CommitResult OutputFile::commit(std::uint32_t dos_datetime) {
   return CommitResult::committed;
 }
 
-std::unique_ptr<OutputFile> open_output_file(const OutputFolders& folders, const std::string& name,
-                                             bool beyond_its_folder) {
-  const platform::Folder& folder = folders.at(folders.depth());
+std::unique_ptr<OutputFile> open_output_file(const std::vector<const platform::Folder*>& folders,
+                                             const std::string& name) {
+  ADDON_ASSERT(!folders.empty());
+  const platform::Folder& folder = *folders.back();
   // A name that is a folder ends the entry, as does a file the process may not write.
   const platform::PathStatus status = folder.child_status(name);
   if (status.is_folder || (status.is_regular_file && !folder.can_write_child(name))) return nullptr;
   // A move within one file system may cross folders, so a folder above, of a shorter path, may hold the
   // temporary file where a path at the platform's length limit leaves no room for it beside the output.
-  const std::size_t highest = beyond_its_folder ? 0 : folders.depth();
-  for (std::size_t level = folders.depth() + 1; level-- > highest;) {
-    TemporaryFile temporary = make_temporary_file(folders.at(level));
+  for (auto candidate = folders.rbegin(); candidate != folders.rend(); ++candidate) {
+    TemporaryFile temporary = make_temporary_file(**candidate);
     if (temporary.file.is_open()) {
-      return std::make_unique<OutputFile>(folder, name, folders.at(level), std::move(temporary.name),
+      return std::make_unique<OutputFile>(folder, name, **candidate, std::move(temporary.name),
                                           std::move(temporary.file));
     }
   }
@@ -109,19 +108,6 @@ std::unique_ptr<OutputFile> open_output_file(const OutputFolders& folders, const
   platform::WritableFile file = folder.create_file(name);
   if (!file.is_open()) return nullptr;
   return std::make_unique<OutputFile>(folder, name, folder, name, std::move(file));
-}
-
-std::unique_ptr<OutputFile> prepare_output_file(OutputFolders& folders, const EntryPath& path) {
-  // A folder entry's folder is what the entry makes, so it is always looked at.
-  bool look_again = path.file.empty();
-  while (true) {
-    const bool entered = folders.enter(path.folders, look_again);
-    if (entered && path.file.empty()) return nullptr;
-    std::unique_ptr<OutputFile> file = entered ? open_output_file(folders, path.file, look_again) : nullptr;
-    if (file || look_again || !folders.remembered()) return file;
-    // A folder kept from the entries before may have gone since: it is made again, as without the memory.
-    look_again = true;
-  }
 }
 
 }  // namespace archive

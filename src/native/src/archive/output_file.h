@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "archive/entry_names.h"
-#include "archive/output_folders.h"
 #include "platform/platform.h"
 
 namespace archive {
@@ -16,8 +14,7 @@ namespace archive {
 // Written to a temporary file and moved over the output file only by commit(), so an entry that fails never
 // leaves a partial file or destroys an existing one, and no existing file is ever opened for writing. Where
 // no temporary file can be made, a new output file is written under its own name. A file that the
-// extraction created and did not commit is removed; no other file is. The folders are those of the
-// extraction's OutputFolders, which outlive the file.
+// extraction created and did not commit is removed; no other file is. The folders must outlive the file.
 class OutputFile {
  public:
   OutputFile(const platform::Folder& folder, std::string name, const platform::Folder& written_folder,
@@ -48,14 +45,11 @@ class OutputFile {
   bool committed_ = false;
 };
 
-// The output file `name` in the innermost folder entered; null when none can be written there: the name
-// is a folder or a read-only file, or no temporary file can be made while a file is there. With
-// beyond_its_folder, a temporary file may also be made in a folder above, where a shorter path fits.
-std::unique_ptr<OutputFile> open_output_file(const OutputFolders& folders, const std::string& name,
-                                             bool beyond_its_folder);
-
-// Enters the entry's folders, then opens its output file; null when the entry is passed over, as every
-// folder entry is, at its folder.
-std::unique_ptr<OutputFile> prepare_output_file(OutputFolders& folders, const EntryPath& path);
+// The output file `name` in the last of the folders, each of which lies below the one before it; null when
+// none can be written there: the name is a folder or a read-only file, or no temporary file can be made
+// while a file is there. The temporary file is made in the last folder or, failing that, in the nearest
+// one before it that takes it, where a shorter path fits.
+std::unique_ptr<OutputFile> open_output_file(const std::vector<const platform::Folder*>& folders,
+                                             const std::string& name);
 
 }  // namespace archive

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/assertions.h"
 #include "platform/platform.h"
 
 namespace archive {
@@ -38,7 +39,10 @@ class OutputFolders {
 
   // The folders entered, from the destination (0) to the innermost (depth()).
   std::size_t depth() const { return chain_.size(); }
-  const platform::Folder& at(std::size_t level) const { return level == 0 ? root_ : chain_[level - 1].folder; }
+  const platform::Folder& at(std::size_t level) const {
+    ADDON_ASSERT(level <= depth());
+    return level == 0 ? root_ : chain_[level - 1].folder;
+  }
 
  private:
   struct Link {

@@ -6,6 +6,8 @@
 #include <new>
 #include <system_error>
 
+#include "common/assertions.h"
+
 namespace archive {
 
 PieceReadAhead::PieceReadAhead(unzFile handle) : handle_(handle) {
@@ -21,7 +23,8 @@ PieceReadAhead::PieceReadAhead(unzFile handle) : handle_(handle) {
     return;
   }
   // Cannot fail: the reader above was had from the same open entry.
-  unzSetCurrentFilePieceSource(handle, &PieceReadAhead::give_piece, this);
+  const int set = unzSetCurrentFilePieceSource(handle, &PieceReadAhead::give_piece, this);
+  ADDON_ASSERT(set == UNZ_OK);
 }
 
 PieceReadAhead::~PieceReadAhead() {
@@ -32,7 +35,9 @@ PieceReadAhead::~PieceReadAhead() {
   }
   changed_.notify_all();
   thread_.join();
-  unzEndCurrentFilePieceSource(handle_, given_keys_.data());
+  // Cannot fail: the entry stays open while the read-ahead lives.
+  const int ended = unzEndCurrentFilePieceSource(handle_, given_keys_.data());
+  ADDON_ASSERT(ended == UNZ_OK);
 }
 
 int PieceReadAhead::give_piece(voidpf opaque, char* buffer, uInt size) {
@@ -47,6 +52,7 @@ int PieceReadAhead::take_piece(char* buffer, uInt size) {
   if (read_ == taken_) return UNZ_ERRNO;
   const std::size_t slot = taken_ % slot_count;
   const int code = codes_[slot];
+  ADDON_ASSERT(size == sizes_[slot]);
   lock.unlock();
   if (code == UNZ_OK) {
     std::memcpy(buffer, &slots_[slot * largest_piece_], size);
@@ -62,7 +68,9 @@ int PieceReadAhead::take_piece(char* buffer, uInt size) {
 // Reads up to the entry's last piece or the first that fails, which minizip is then given in its turn, as
 // it would have met the failure itself.
 void PieceReadAhead::read_pieces() {
-  for (std::uint64_t index = 0; unzNextPieceSize(&reader_) != 0; ++index) {
+  for (std::uint64_t index = 0;; ++index) {
+    const uInt size = unzNextPieceSize(&reader_);
+    if (size == 0) break;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       changed_.wait(lock, [this, index] { return stopping_ || index - taken_ < slot_count; });
@@ -73,6 +81,7 @@ void PieceReadAhead::read_pieces() {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       codes_[slot] = code;
+      sizes_[slot] = size;
       std::copy(std::begin(reader_.keys), std::end(reader_.keys), keys_after_[slot].begin());
       read_ = index + 1;
     }

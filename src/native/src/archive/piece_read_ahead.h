@@ -41,6 +41,7 @@ class PieceReadAhead {
   uInt largest_piece_ = 0;
   std::vector<char> slots_;    // slot_count pieces, each written by the thread, then read by minizip's caller
   std::array<int, slot_count> codes_{};  // how the read of each slot's piece ended
+  std::array<uInt, slot_count> sizes_{};  // the size of each slot's piece
   using Keys = std::array<unsigned long, 3>;
   std::array<Keys, slot_count> keys_after_{};  // the decryption keys after each slot's piece
   Keys given_keys_{};                          // after the last piece given to minizip

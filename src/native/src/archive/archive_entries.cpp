@@ -1,0 +1,64 @@
+#include "archive/archive_entries.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "archive/archive_messages.h"
+#include "archive/entry_names.h"
+
+namespace archive {
+namespace {
+
+constexpr std::size_t name_buffer_size = 256;
+
+}  // namespace
+
+std::vector<ArchiveEntry> list_entries(unzFile handle) {
+  std::vector<ArchiveEntry> entries;
+  // The walk ends where the directory's size says (the patched unzip.c), not at the end record's count.
+  int step = unzGoToFirstFile(handle);
+  while (step == UNZ_OK) {
+    unz_file_info64 info{};
+    char name[name_buffer_size];
+    if (unzGetCurrentFileInfo64(handle, &info, name, name_buffer_size, nullptr, 0, nullptr, 0) != UNZ_OK) {
+      throw entry_info_failure();
+    }
+    // A name that fills the buffer comes back without a terminator, so its length is taken from the record.
+    const std::size_t length = std::min<std::size_t>(info.size_filename, name_buffer_size);
+    if (length == 0) return entries;  // an empty name ends the listing, as callers expect
+    unz64_file_pos position{};
+    if (unzGetFilePos64(handle, &position) != UNZ_OK) throw entry_info_failure();
+    entries.push_back({std::string(name, length), static_cast<std::uint32_t>(info.dosDate), position});
+    step = unzGoToNextFile(handle);
+  }
+  if (step != UNZ_END_OF_LIST_OF_FILE) throw entry_info_failure();
+  return entries;
+}
+
+std::vector<ArchiveEntry> entries_to_write(const std::vector<ArchiveEntry>& entries) {
+  // Finding each name again by scanning the directory would cost the square of the entry count; the
+  // first position of each name is kept instead, so the first of two equal names wins as before.
+  std::unordered_map<std::string, unz64_file_pos> first_positions;
+  for (const ArchiveEntry& entry : entries) first_positions.emplace(entry.name, entry.position);
+
+  // Each name is written once, at its first record, from its first entry's data: writing a later record
+  // of the name again would give the same file, but many such records on one big entry would cost the
+  // writing of it many times over. The time is the last record's, which the file kept when each was written.
+  std::unordered_map<std::string, std::uint32_t> last_times;
+  for (const ArchiveEntry& entry : entries) last_times[entry.name] = entry.dos_datetime;
+  std::vector<ArchiveEntry> written;
+  for (const ArchiveEntry& entry : entries) {
+    if (entry.name.size() >= name_buffer_size) continue;  // too long to be looked up
+    if (!is_safe_entry_name(entry.name)) continue;
+    if (first_positions.at(entry.name).pos_in_zip_directory != entry.position.pos_in_zip_directory) continue;
+    written.push_back({entry.name, last_times.at(entry.name), entry.position});
+  }
+  return written;
+}
+
+void go_to_entry(unzFile handle, const ArchiveEntry& entry) {
+  unz64_file_pos position = entry.position;
+  if (unzGoToFilePos64(handle, &position) != UNZ_OK) throw entry_info_failure();
+}
+
+}  // namespace archive

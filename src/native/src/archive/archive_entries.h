@@ -1,0 +1,28 @@
+// The entries of an archive's central directory: as they are listed, and those of them that are written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "unzip.h"
+
+namespace archive {
+
+struct ArchiveEntry {
+  std::string name;  // as stored, cut to the longest name that a listing reads
+  std::uint32_t dos_datetime;
+  unz64_file_pos position;
+};
+
+// The records of the central directory in their order, up to the first with an empty name.
+std::vector<ArchiveEntry> list_entries(unzFile handle);
+
+// The entries to write: each name once, at its first record and with its last record's time; names too
+// long to be looked up and names that are not safe are passed over.
+std::vector<ArchiveEntry> entries_to_write(const std::vector<ArchiveEntry>& entries);
+
+// Makes the listed entry the handle's current one.
+void go_to_entry(unzFile handle, const ArchiveEntry& entry);
+
+}  // namespace archive

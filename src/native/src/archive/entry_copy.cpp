@@ -1,0 +1,56 @@
+#include "archive/entry_copy.h"
+
+#include <optional>
+#include <vector>
+
+#include "archive/archive_messages.h"
+#include "archive/piece_read_ahead.h"
+
+namespace archive {
+namespace {
+
+constexpr unsigned read_buffer_size = 8192;
+constexpr uLong encrypted_flag = 0x0001;
+constexpr uLong strong_encryption_flag = 0x0040;
+
+bool is_supported(const unz_file_info64& info) {
+  return (info.compression_method == 0 || info.compression_method == Z_DEFLATED) &&
+         (info.flag & strong_encryption_flag) == 0;
+}
+
+}  // namespace
+
+void copy_entry(unzFile handle, const unz_file_info64& info, const ArchiveEntry& entry, const std::string& password,
+                const ExtractionSettings& settings, OutputFile& file, const std::string& output_path) {
+  const std::string& name = entry.name;
+  if (!is_supported(info)) throw opening_failure(UNZ_BADZIPFILE, name);
+  // minizip decrypts every entry it is given a password for, so only encrypted entries get one.
+  const char* entry_password = (info.flag & encrypted_flag) != 0 ? password.c_str() : nullptr;
+  const int opened = unzOpenCurrentFilePassword(handle, entry_password);
+  if (opened != UNZ_OK) throw opening_failure(opened, name);
+
+  std::vector<char> buffer(read_buffer_size);
+  ZPOS64_T copied = 0;
+  {
+    // Joined at the end of this block, on every way out, before anything else reads the archive.
+    std::optional<PieceReadAhead> read_ahead;
+    if (entry_password != nullptr && info.compressed_size >= settings.read_ahead_threshold) read_ahead.emplace(handle);
+    while (true) {
+      const int count = unzReadCurrentFile(handle, buffer.data(), read_buffer_size);
+      if (count == 0) break;
+      if (count < 0) throw reading_failure(count, name);
+      if (!file.write(buffer.data(), static_cast<std::size_t>(count))) throw writing_failure(name, output_path);
+      copied += static_cast<ZPOS64_T>(count);
+    }
+  }
+  const int closed = unzCloseCurrentFile(handle);
+  if (closed != UNZ_OK) throw closing_failure(closed, name);
+  // minizip checks the CRC only when the data reached the declared size; data that ends early fails here.
+  if (copied != info.uncompressed_size) throw closing_failure(UNZ_CRCERROR, name);
+
+  if (file.commit(entry.dos_datetime) == OutputFile::CommitResult::write_failed) {
+    throw writing_failure(name, output_path);
+  }
+}
+
+}  // namespace archive

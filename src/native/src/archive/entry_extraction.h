@@ -1,0 +1,25 @@
+// One entry on its way out: its folders entered, its output file opened, its data copied in.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "archive/archive_entries.h"
+#include "archive/entry_names.h"
+#include "archive/extraction_settings.h"
+#include "archive/output_file.h"
+#include "archive/output_folders.h"
+#include "unzip.h"
+
+namespace archive {
+
+// Enters the entry's folders, then opens its output file; null when the entry is passed over, as every
+// folder entry is, at its folder.
+std::unique_ptr<OutputFile> prepare_output_file(OutputFolders& folders, const EntryPath& path);
+
+// Writes the handle's current entry below the folders' destination, at output_path; an entry that cannot
+// be placed there is passed over. A failure throws its message.
+void extract_entry(unzFile handle, const ArchiveEntry& entry, const std::string& output_path,
+                   const std::string& password, const ExtractionSettings& settings, OutputFolders& folders);
+
+}  // namespace archive

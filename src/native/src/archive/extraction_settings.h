@@ -1,0 +1,17 @@
+// What an extraction may be told besides its archive, destination and password.
+#pragma once
+
+#include <cstdint>
+
+namespace archive {
+
+// The defaults are the product's; tests and fuzzing lower them to reach with small archives what the product
+// does only with big ones.
+struct ExtractionSettings {
+  // From this much encrypted data on, an entry is decrypted on a second thread while it is inflated. A thread
+  // takes some 50 microseconds to start and join in Linux but nearly 2 ms under wine, while decrypting 1 MiB
+  // takes about 8 ms: below that the gain would be lost in the 32-bit Windows host.
+  std::uint64_t read_ahead_threshold = std::uint64_t{1} << 20;
+};
+
+}  // namespace archive
