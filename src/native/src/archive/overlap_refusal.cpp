@@ -25,7 +25,10 @@ std::pair<ZPOS64_T, ZPOS64_T> current_entry_span(unzFile handle) {
   // One that cannot be read still takes its fixed part, so that two records of different names pointing
   // at one header are refused as sharing it.
   if (unzOpenCurrentFile3(handle, nullptr, nullptr, 1, nullptr) != UNZ_OK) {
-    return {local_header, local_header + local_header_fixed_size};
+    const ZPOS64_T fixed_end = local_header > UINT64_MAX - local_header_fixed_size
+                                   ? UINT64_MAX
+                                   : local_header + local_header_fixed_size;
+    return {local_header, fixed_end};
   }
   const ZPOS64_T data_start = unzGetCurrentFileZStreamPos64(handle);
   // Raw, the close checks nothing, so it cannot fail.
