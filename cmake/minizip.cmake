@@ -9,7 +9,7 @@ set(minizip_patches
   0003-piece-source.patch)
 set(minizip_appended "${ADDON_ROOT}/cmake/minizip/unzip_layout.c" "${ADDON_ROOT}/cmake/minizip/unzip_pieces.c")
 
-# dpkg-dev, which scripts/setup.sh installs, depends on GNU patch.
+# GNU patch, which scripts/setup.sh installs.
 find_program(PATCH_EXECUTABLE patch REQUIRED)
 set(unzip_work "${CMAKE_BINARY_DIR}/minizip/patching")
 file(REMOVE_RECURSE "${unzip_work}")
