@@ -15,7 +15,9 @@ export interface BuildInfo {
   modified: boolean | null;
 }
 
-/** The path of the loaded module file. */
-export const path: string;
-/** The build-info.json beside it, or null for a module without one. */
+/** The path of the loaded module file; null when no module could be loaded. */
+export const path: string | null;
+/** The build-info.json beside it, or null for a module without one or when no module could be loaded. */
 export const info: BuildInfo | null;
+/** Null when the module loaded; else the loader's error (code "ADDON_NO_BUILD"), which `require('addon')` throws. */
+export const error: (Error & { code: 'ADDON_NO_BUILD' }) | null;

@@ -1,5 +1,17 @@
 'use strict';
-// Where the loaded native module is and how it was built: { path, info } with info from its build-info.json.
-const { path, buildInfo } = require('./lib/loader').load();
+// Where the loaded native module is and how it was built: { path, info, error } with info from its
+// build-info.json. It never throws for a module that cannot load, so that a diagnosis can ask it in any
+// host: path and info are then null and error is the loader's error (code ADDON_NO_BUILD, the path tried).
+const { load } = require('./lib/loader');
 
-module.exports = { path, info: buildInfo };
+function describe() {
+  try {
+    const { path, buildInfo } = load();
+    return { path, info: buildInfo, error: null };
+  } catch (error) {
+    if (error.code !== 'ADDON_NO_BUILD') throw error;
+    return { path: null, info: null, error };
+  }
+}
+
+module.exports = describe();

@@ -22,12 +22,13 @@ INPUT - is standard input, OUTPUT - standard output.
 const readInput = (name) => fs.readFileSync(name === '-' ? 0 : name);
 const writeOutput = (name, bytes) => (name === '-' ? process.stdout.write(bytes) : fs.writeFileSync(name, bytes));
 
-// Runs one step; on failure prints the program, the file with its role (label), the reason, and answers not ok.
+// Runs one step; on failure prints the program, the file with its role (label) and the reason, on each line
+// of the reason, and answers not ok.
 function attempt(label, step) {
   try {
     return { ok: true, value: step() };
   } catch (error) {
-    console.error(`${program}: ${label}${error.message}`);
+    for (const line of error.message.split('\n')) console.error(`${program}: ${label}${line}`);
     return { ok: false };
   }
 }
@@ -60,7 +61,7 @@ function main(argv) {
     console.error(`${program}: no configuration: give --config CONFIG.json or set ADDON_CONFIG\n${usage}`);
     return 2;
   }
-  // readScrambleTable's messages name the file and say it is the configuration.
+  // The build's own validation of the file; its messages name the file and the key.
   const table = attempt('', () => readScrambleTable(configPath));
   if (!table.ok) return 1;
   const input = values.text !== undefined ? { ok: true, value: values.text } :

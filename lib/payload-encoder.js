@@ -1,15 +1,14 @@
 'use strict';
 // Builds payloads in the form that the module's `d` decodes: a two-byte head, then raw deflate data
 // XORed byte by byte with the payload scramble table, the table index being the position modulo 255.
-const fs = require('fs');
 const zlib = require('zlib');
+const { readConfiguration, isScrambleTable } = require('./configuration-rules');
 
 const SCRAMBLE_TABLE_SIZE = 255;
 const HEAD_SIZE = 2;
 
 function checkTable(table) {
-  if (!(Array.isArray(table) || ArrayBuffer.isView(table)) || table.length !== SCRAMBLE_TABLE_SIZE ||
-      !Array.from(table).every((n) => Number.isInteger(n) && n >= 0 && n <= 255)) {
+  if (!(Array.isArray(table) || ArrayBuffer.isView(table)) || !isScrambleTable(Array.from(table))) {
     throw new TypeError(`the payload scramble table must hold ${SCRAMBLE_TABLE_SIZE} integers from 0 to 255`);
   }
 }
@@ -32,21 +31,10 @@ function encodePayload(input, table, { head = [0, 0] } = {}) {
   return Buffer.concat([Buffer.from(head), scramble(body, table)]);
 }
 
-// The table from a build configuration file (the JSON key payload_scramble_table).
+// The table (the JSON key payload_scramble_table) of a build configuration file, which must pass the build's
+// own validation: a file the build would refuse makes no payload either.
 function readScrambleTable(configPath) {
-  let config;
-  try {
-    config = JSON.parse(fs.readFileSync(configPath, 'utf8'));
-  } catch (error) {
-    throw new Error(`${configPath}: cannot read the configuration: ${error.message}`);
-  }
-  const table = config && config.payload_scramble_table;
-  try {
-    checkTable(table);
-  } catch (error) {
-    throw new Error(`${configPath}: ${error.message}`);
-  }
-  return table;
+  return readConfiguration(configPath).payload_scramble_table;
 }
 
 module.exports = { encodePayload, scramble, readScrambleTable, HEAD_SIZE, SCRAMBLE_TABLE_SIZE };

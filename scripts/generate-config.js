@@ -1,42 +1,12 @@
 #!/usr/bin/env node
-// Validates the build's configuration file and writes the C++ source that holds its values, with the
-// token prefix and the built-in password texts scrambled so they never stand in the module in plain form.
+// Validates the build's configuration file (the rules are lib/configuration-rules.js) and writes the C++
+// source that holds its values, with the token prefix and the built-in password texts scrambled so they never
+// stand in the module in plain form. CMake runs it when it configures, before anything is compiled.
 // Usage: generate-config.js CONFIG.json OUTPUT.cpp
 'use strict';
 const fs = require('fs');
 const path = require('path');
-
-const printable = (text) => /^[\x20-\x7e]*$/.test(text);
-const isInteger = (value, low, high) => Number.isInteger(value) && value >= low && value <= high;
-
-const rules = {
-  signing_key_head: ['7 printable ASCII characters', (v) => typeof v === 'string' && v.length === 7 && printable(v)],
-  signing_key_tail: ['7 printable ASCII characters', (v) => typeof v === 'string' && v.length === 7 && printable(v)],
-  password_salt: ['3 uppercase ASCII letters', (v) => typeof v === 'string' && /^[A-Z]{3}$/.test(v)],
-  time_prefix: ['3 uppercase ASCII letters', (v) => typeof v === 'string' && /^[A-Z]{3}$/.test(v)],
-  time_offset: ['an integer from 0 to 4294967295', (v) => isInteger(v, 0, 4294967295)],
-  token_prefix: ['4 printable ASCII characters', (v) => typeof v === 'string' && v.length === 4 && printable(v)],
-  scramble_key: ['an integer from 1 to 255', (v) => isInteger(v, 1, 255)],
-  payload_scramble_table: ['an array of 255 integers from 0 to 255',
-    (v) => Array.isArray(v) && v.length === 255 && v.every((n) => isInteger(n, 0, 255))],
-  builtin_password_prefix: ['up to 4 printable ASCII characters', (v) => typeof v === 'string' && v.length <= 4 && printable(v)],
-  builtin_password_core: ['up to 15 printable ASCII characters', (v) => typeof v === 'string' && v.length <= 15 && printable(v)],
-};
-
-function validate(config, source) {
-  const problems = [];
-  if (typeof config !== 'object' || config === null || Array.isArray(config)) {
-    return [`${source}: the configuration must be a JSON object`];
-  }
-  for (const [key, [rule, check]] of Object.entries(rules)) {
-    if (!(key in config)) problems.push(`${source}: missing key "${key}" (${rule})`);
-    else if (!check(config[key])) problems.push(`${source}: key "${key}" must be ${rule}`);
-  }
-  for (const key of Object.keys(config)) {
-    if (!(key in rules)) problems.push(`${source}: unknown key "${key}"`);
-  }
-  return problems;
-}
+const { readConfiguration } = require('../lib/configuration-rules');
 
 const cString = (text) => JSON.stringify(text);
 const byteList = (bytes) => bytes.map((b) => `0x${b.toString(16).padStart(2, '0')}`).join(', ');
@@ -78,14 +48,9 @@ function main([input, output]) {
   }
   let config;
   try {
-    config = JSON.parse(fs.readFileSync(input, 'utf8'));
+    config = readConfiguration(input);
   } catch (error) {
-    console.error(`${input}: cannot read the configuration: ${error.message}`);
-    return 1;
-  }
-  const problems = validate(config, input);
-  if (problems.length > 0) {
-    for (const problem of problems) console.error(problem);
+    console.error(error.message);
     return 1;
   }
   const text = render(config);
@@ -95,5 +60,4 @@ function main([input, output]) {
   return 0;
 }
 
-if (require.main === module) process.exitCode = main(process.argv.slice(2));
-module.exports = { validate };
+process.exitCode = main(process.argv.slice(2));

@@ -10,7 +10,7 @@ mkdir -p "$deps"
 NODE_WIN_VERSION=22.23.2
 
 debian_packages=(
-  cmake g++ make dpkg-dev
+  cmake g++ make dpkg-dev patch
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   libgtest-dev libbenchmark-dev
   wine wine32:i386 wine64

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the three targets and runs every test: the C++ unit tests (CTest), then the script tests against the
-# Linux module in the system's Node.js, against the 32-bit Windows module in 32-bit Windows Node.js under wine
-# (part "wine") and against the 64-bit Windows module in 64-bit Windows Node.js (part "wine64").
+# Runs every test: the C++ unit tests (CTest), then the script tests against the Linux module in the system's
+# Node.js, against the 32-bit Windows module in 32-bit Windows Node.js under wine (part "wine") and against the
+# 64-bit Windows module in 64-bit Windows Node.js (part "wine64"). Each part builds only what it uses (see
+# needs below): "unit" the Linux build, "wine" the 32-bit Windows build, "package" all three.
 # The part "sanitize" runs the unit tests and the Linux script tests once more against a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer. The part "fuzz" replays the fuzz regression inputs and runs
 # each libFuzzer target for ADDON_FUZZ_SECONDS (default 15) on its corpus (scripts/fuzz.sh). The part
@@ -21,13 +22,29 @@ for part in "${parts[@]}"; do
 done
 cd "$root"
 
-bash scripts/setup.sh
-bash scripts/build.sh linux win32 win64
+# What a part needs before it runs: builds (build.sh targets) and the archive fixtures. The sanitizer and fuzz
+# builds are made by the parts themselves.
+needs() { # part
+  case "$1" in
+    unit) echo linux ;;
+    linux|valgrind) echo linux fixtures ;;
+    wine) echo win32 fixtures ;;
+    wine64) echo win64 fixtures ;;
+    sanitize|fuzz) echo fixtures ;;
+    package) echo linux win32 win64 ;;
+  esac
+}
+wanted=" $(for part in "${parts[@]}"; do needs "$part"; done | tr '\n' ' ') "
+builds=()
+for target in linux win32 win64; do [[ "$wanted" != *" $target "* ]] || builds+=("$target"); done
 
-fixtures="$ADDON_BUILD_ROOT/fixtures"
-# Made with the Linux tools (zip, 7z, python3), which the Windows host cannot start.
-node test/fixtures/make-fixtures.js "$fixtures"
-export ADDON_FIXTURES="$fixtures"
+bash scripts/setup.sh
+[ ${#builds[@]} -eq 0 ] || bash scripts/build.sh "${builds[@]}"
+export ADDON_FIXTURES="$ADDON_BUILD_ROOT/fixtures"
+if [[ "$wanted" == *" fixtures "* ]]; then
+  # Made with the Linux tools (zip, 7z, python3), which the Windows host cannot start.
+  node test/fixtures/make-fixtures.js "$ADDON_FIXTURES"
+fi
 script_tests=(test/js/*.test.js)
 
 sanitized() {

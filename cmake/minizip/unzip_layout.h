@@ -1,6 +1,6 @@
 /* Where the parts of an archive opened by unzip.c lie: offsets from the start of the file, so that entries
    whose data overlaps another entry or the central directory can be refused. Appended to the patched copy of
-   unzip.c by cmake/dependencies.cmake, since it reads the handle's private record. */
+   unzip.c by cmake/minizip.cmake, since it reads the handle's private record. */
 #ifndef UNZIP_LAYOUT_H
 #define UNZIP_LAYOUT_H
 

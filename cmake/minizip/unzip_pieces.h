@@ -1,7 +1,7 @@
 /* unzReadCurrentFile reads an entry's data from the archive in pieces, each decrypted when the entry is
    encrypted, and inflates them. This hands the reading and decrypting of the pieces to someone else, so that
    another thread can do it ahead while the pieces before are inflated. Appended to the patched copy of unzip.c
-   by cmake/dependencies.cmake, since it reads and sets the handle's private record. */
+   by cmake/minizip.cmake, since it reads and sets the handle's private record. */
 #ifndef UNZIP_PIECES_H
 #define UNZIP_PIECES_H
 

@@ -1,7 +1,9 @@
 'use strict';
 // What the build puts into the three modules: the configuration values (never the secret texts in plain
-// form), the Windows module's exports and imports, and what a stripped, self-contained module leaves out.
-// These checks use Linux tools, so they run there.
+// form), the Windows module's exports and imports, and what a stripped, self-contained module leaves out; how
+// the build refuses an unfit configuration or a minizip patch that no longer applies, and that its lists name
+// every source. These checks use Linux tools, so they run there. Each part of scripts/test.sh builds only the
+// targets it uses: a check of a module that is not built is skipped, naming the build it needs.
 const test = require('node:test');
 const assert = require('node:assert');
 const crypto = require('node:crypto');
@@ -14,48 +16,67 @@ const root = path.resolve(__dirname, '..', '..');
 const buildRoot = process.env.ADDON_BUILD_ROOT || path.join(root, 'src', 'native', 'build');
 const configPath = process.env.ADDON_CONFIG || path.join(root, 'config', 'development.json');
 const config = JSON.parse(fs.readFileSync(configPath, 'utf8'));
-const modules = ['linux-x64', 'win32-ia32', 'win32-x64'].map((target) => path.join(buildRoot, target, 'addon.node'));
-const windowsModules = { 'i686-w64-mingw32-objdump': modules[1], 'x86_64-w64-mingw32-objdump': modules[2] };
-const objdumpOf = (modulePath) => Object.keys(windowsModules).find((tool) => windowsModules[tool] === modulePath) || 'objdump';
-const { validate } = require(path.join(root, 'scripts', 'generate-config.js'));
+const { validate } = require(path.join(root, 'lib', 'configuration-rules.js'));
 const linuxOnly = { skip: process.platform === 'win32' && 'uses Linux build tools' };
+const jobs = () => execFileSync('nproc', { encoding: 'utf8' }).trim();
+
+// target: [the build.sh target that makes it, the objdump that reads it]
+const builds = {
+  'linux-x64': ['linux', 'objdump'],
+  'win32-ia32': ['win32', 'i686-w64-mingw32-objdump'],
+  'win32-x64': ['win64', 'x86_64-w64-mingw32-objdump'],
+};
+const moduleOf = (target) => path.join(buildRoot, target, 'addon.node');
+const configSha256 = crypto.createHash('sha256').update(fs.readFileSync(configPath)).digest('hex');
+// Why a target's module cannot be checked here, or false: absent, or built with another configuration.
+function unchecked(target) {
+  const build = `bash scripts/build.sh ${builds[target][0]}`;
+  if (!fs.existsSync(moduleOf(target))) return `needs the ${target} build: ${build}`;
+  const info = JSON.parse(fs.readFileSync(path.join(buildRoot, target, 'build-info.json'), 'utf8'));
+  return info.configSha256 !== configSha256 && `the ${target} build has another configuration: ${build}`;
+}
+// One subtest per module, skipped when it cannot be checked.
+async function eachModule(t, targets, check) {
+  for (const target of targets) {
+    await t.test(target, { skip: unchecked(target) }, () => check(moduleOf(target), builds[target][1]));
+  }
+}
+const allTargets = Object.keys(builds);
+const windowsTargets = ['win32-ia32', 'win32-x64'];
 
 // A text XORed with the key and followed by the key itself as its marker: the form the module stores.
 const scrambledForm = (text, key) => Buffer.from([...Buffer.from(text, 'latin1')].map((b) => b ^ key).concat(key));
 
-test('the token prefix and the built-in password texts are stored in scrambled form', linuxOnly, () => {
-  for (const modulePath of modules) {
+test('the token prefix and the built-in password texts are stored in scrambled form', linuxOnly, (t) =>
+  eachModule(t, allTargets, (modulePath) => {
     const image = fs.readFileSync(modulePath);
     for (const text of [config.token_prefix, config.builtin_password_prefix, config.builtin_password_core]) {
       assert.ok(image.includes(scrambledForm(text, config.scramble_key)), `scrambled ${text} missing from ${modulePath}`);
     }
-  }
-});
+  }));
 
 test('the Windows modules export one symbol and import only the kernel, the C runtime and, lazily, node.exe',
-  linuxOnly, () => {
-    for (const [objdump, windowsModule] of Object.entries(windowsModules)) {
-      // The 64-bit module's base relocations alone fill megabytes of this listing.
-      const headers = execFileSync(objdump, ['-p', windowsModule], { encoding: 'utf8', maxBuffer: 64 << 20 });
-      const dllNames = [...headers.matchAll(/DLL Name: (\S+)/g)].map((m) => m[1]);
-      assert.deepStrictEqual(dllNames, ['KERNEL32.dll', 'msvcrt.dll']);
-      const exportTable = headers.slice(headers.indexOf('[Ordinal/Name Pointer] Table')).split('\n\n')[0];
-      assert.deepStrictEqual([...exportTable.matchAll(/\[\s*\d+\] (\S+)/g)].map((m) => m[1]), ['_register_addon_']);
-      // The Node-API names stand in the delay-import name table of node.exe, outside the import table; that the
-      // hook binds them to the host is proven by loading under a renamed executable (lifecycle tests).
-      const image = fs.readFileSync(windowsModule);
-      for (const name of ['node.exe', 'napi_module_register', 'napi_create_function', 'napi_call_function']) {
-        assert.ok(image.includes(Buffer.from(`${name}\0`)), `${name} missing from ${windowsModule}`);
-      }
+  linuxOnly, (t) => eachModule(t, windowsTargets, (windowsModule, objdump) => {
+    // The 64-bit module's base relocations alone fill megabytes of this listing.
+    const headers = execFileSync(objdump, ['-p', windowsModule], { encoding: 'utf8', maxBuffer: 64 << 20 });
+    const dllNames = [...headers.matchAll(/DLL Name: (\S+)/g)].map((m) => m[1]);
+    assert.deepStrictEqual(dllNames, ['KERNEL32.dll', 'msvcrt.dll']);
+    const exportTable = headers.slice(headers.indexOf('[Ordinal/Name Pointer] Table')).split('\n\n')[0];
+    assert.deepStrictEqual([...exportTable.matchAll(/\[\s*\d+\] (\S+)/g)].map((m) => m[1]), ['_register_addon_']);
+    // The Node-API names stand in the delay-import name table of node.exe, outside the import table; that the
+    // hook binds them to the host is proven by loading under a renamed executable (lifecycle tests).
+    const image = fs.readFileSync(windowsModule);
+    for (const name of ['node.exe', 'napi_module_register', 'napi_create_function', 'napi_call_function']) {
+      assert.ok(image.includes(Buffer.from(`${name}\0`)), `${name} missing from ${windowsModule}`);
     }
-  });
+  }));
 
 test('the shipped modules have no symbol table, no name of a configuration cell and no path of this machine',
-  linuxOnly, () => {
+  linuxOnly, (t) => {
     const cellNames = [...Object.keys(config), 'ScrambledCell', 'ScrambledText', '_text'];
     const paths = [...new Set([root, fs.realpathSync(root), buildRoot, fs.realpathSync(path.join(root, '.deps'))])];
-    for (const modulePath of modules) {
-      const symbols = execFileSync(objdumpOf(modulePath), ['-t', modulePath], { encoding: 'utf8' });
+    return eachModule(t, allTargets, (modulePath, objdump) => {
+      const symbols = execFileSync(objdump, ['-t', modulePath], { encoding: 'utf8' });
       assert.match(symbols, /SYMBOL TABLE:\s*no symbols\s*$/, modulePath);
       const image = fs.readFileSync(modulePath);
       for (const text of [...cellNames, ...paths]) {
@@ -63,31 +84,31 @@ test('the shipped modules have no symbol table, no name of a configuration cell 
       }
       // The module record's file name is the source's path inside the repository.
       assert.ok(image.includes(Buffer.from('src/native/src/addon.cpp\0')), modulePath);
-    }
+    });
   });
 
-test('the Linux module needs only the C and C++ runtimes, and Node-API from its host', linuxOnly, () => {
-  const linuxModule = modules[0];
-  const dynamic = execFileSync('readelf', ['-d', linuxModule], { encoding: 'utf8' });
-  const needed = [...dynamic.matchAll(/\(NEEDED\)\s+Shared library: \[(\S+)\]/g)].map((m) => m[1]);
-  const runtimes = ['libc.so.6', 'libm.so.6', 'libstdc++.so.6', 'libgcc_s.so.1', 'ld-linux-x86-64.so.2'];
-  assert.deepStrictEqual(needed.filter((name) => !runtimes.includes(name)), [], needed.join());
-  // Every undefined dynamic symbol is Node-API's, carries a version of those runtimes or is one of the C
-  // runtime's optional (weak) hooks; zlib, minizip and jsoncpp are inside.
-  const table = execFileSync('objdump', ['-T', linuxModule], { encoding: 'utf8' }).split('\n');
-  const undefinedSymbols = table.filter((line) => line.includes('*UND*')).map((line) => line.trim().split(/\s+/));
-  assert.ok(undefinedSymbols.some((fields) => fields.at(-1) === 'napi_module_register'));
-  for (const fields of undefinedSymbols) {
-    const [name, version] = [fields.at(-1), fields.at(-2)];
-    const weak = fields[1] === 'w';
-    assert.ok(name.startsWith('napi_') || weak || /^\((GLIBC|GLIBCXX|CXXABI|GCC)_[\d.]+\)$/.test(version),
-      fields.join(' '));
-  }
-  // What it defines for the dynamic linker belongs to the C++ library's inline templates, nothing of its own.
-  const defined = execFileSync('nm', ['-D', '--defined-only', '-C', linuxModule], { encoding: 'utf8' })
-    .trim().split('\n').filter(Boolean).map((line) => line.split(' ').slice(2).join(' '));
-  for (const name of defined) assert.match(name, /^std::/, name);
-});
+test('the Linux module needs only the C and C++ runtimes, and Node-API from its host', linuxOnly, (t) =>
+  eachModule(t, ['linux-x64'], (linuxModule) => {
+    const dynamic = execFileSync('readelf', ['-d', linuxModule], { encoding: 'utf8' });
+    const needed = [...dynamic.matchAll(/\(NEEDED\)\s+Shared library: \[(\S+)\]/g)].map((m) => m[1]);
+    const runtimes = ['libc.so.6', 'libm.so.6', 'libstdc++.so.6', 'libgcc_s.so.1', 'ld-linux-x86-64.so.2'];
+    assert.deepStrictEqual(needed.filter((name) => !runtimes.includes(name)), [], needed.join());
+    // Every undefined dynamic symbol is Node-API's, carries a version of those runtimes or is one of the C
+    // runtime's optional (weak) hooks; zlib, minizip and jsoncpp are inside.
+    const table = execFileSync('objdump', ['-T', linuxModule], { encoding: 'utf8' }).split('\n');
+    const undefinedSymbols = table.filter((line) => line.includes('*UND*')).map((line) => line.trim().split(/\s+/));
+    assert.ok(undefinedSymbols.some((fields) => fields.at(-1) === 'napi_module_register'));
+    for (const fields of undefinedSymbols) {
+      const [name, version] = [fields.at(-1), fields.at(-2)];
+      const weak = fields[1] === 'w';
+      assert.ok(name.startsWith('napi_') || weak || /^\((GLIBC|GLIBCXX|CXXABI|GCC)_[\d.]+\)$/.test(version),
+        fields.join(' '));
+    }
+    // What it defines for the dynamic linker belongs to the C++ library's inline templates, nothing of its own.
+    const defined = execFileSync('nm', ['-D', '--defined-only', '-C', linuxModule], { encoding: 'utf8' })
+      .trim().split('\n').filter(Boolean).map((line) => line.split(' ').slice(2).join(' '));
+    for (const name of defined) assert.match(name, /^std::/, name);
+  }));
 
 test('a malformed configuration is refused with the key and the rule it breaks', () => {
   const cases = [
@@ -112,7 +133,7 @@ test('a malformed configuration is refused with the key and the rule it breaks',
   assert.deepStrictEqual(validate(config, 'test.json'), []);
 });
 
-test('a build with other configuration values makes a module that uses them, and a malformed one fails',
+test('a build with other configuration values makes a module that uses them, and an unfit one fails at once',
   { ...linuxOnly, timeout: 600000 }, () => {
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'addon-config-'));
     try {
@@ -124,9 +145,10 @@ test('a build with other configuration values makes a module that uses them, and
       const otherPath = path.join(folder, 'other.json');
       fs.writeFileSync(otherPath, JSON.stringify(other));
       const buildDir = path.join(folder, 'build');
-      const configure = (configFile) => spawnSync('cmake', ['-S', root, '-B', buildDir, `-DADDON_CONFIG=${configFile}`,
-        '-DADDON_UNIT_TESTS=OFF', '-DCMAKE_BUILD_TYPE=Release'], { encoding: 'utf8' });
-      const build = () => spawnSync('cmake', ['--build', buildDir, '-j', String(os.cpus().length), '--target', 'addon'],
+      const configure = (configFile, dir = buildDir, options = []) => spawnSync('cmake', ['-S', root, '-B', dir,
+        `-DADDON_CONFIG=${configFile}`, '-DADDON_UNIT_TESTS=OFF', '-DCMAKE_BUILD_TYPE=Release', ...options],
+      { encoding: 'utf8' });
+      const build = () => spawnSync('cmake', ['--build', buildDir, '-j', jobs(), '--target', 'addon'],
         { encoding: 'utf8' });
       assert.strictEqual(configure(otherPath).status, 0);
       const built = build();
@@ -147,16 +169,95 @@ test('a build with other configuration values makes a module that uses them, and
       assert.ok(token.startsWith('w#9!'), token);
       assert.match(Buffer.from(token.slice(4), 'base64').toString(), /"t" : "ZZY/);
 
+      // The file is validated when CMake configures, before any dependency is looked at, let alone compiled:
+      // a missing dependency folder is not even noticed.
       const brokenPath = path.join(folder, 'broken.json');
+      const rule = 'key "password_salt" must be 3 uppercase ASCII letters';
       fs.writeFileSync(brokenPath, JSON.stringify({ ...other, password_salt: 'qrs' }));
-      assert.strictEqual(configure(brokenPath).status, 0);
-      const refused = build();
+      const freshDir = path.join(folder, 'fresh');
+      const refused = configure(brokenPath, freshDir, [`-DADDON_DEPS_DIR=${path.join(folder, 'no-deps')}`]);
       assert.notStrictEqual(refused.status, 0);
-      assert.match(refused.stdout + refused.stderr, /broken\.json: key "password_salt" must be 3 uppercase ASCII letters/);
+      assert.ok(refused.stderr.includes(`${brokenPath}: ${rule}\n`), refused.stderr);
+      assert.doesNotMatch(refused.stderr, /not unpacked|run scripts\/setup\.sh/);
+      assert.ok(!fs.existsSync(path.join(freshDir, 'Makefile')));
+      // A built folder whose file turns unfit refuses it at its next build, compiling nothing.
+      const moduleTime = fs.statSync(path.join(buildDir, 'addon.node')).mtimeMs;
+      fs.copyFileSync(brokenPath, otherPath);
+      const rebuilt = build();
+      assert.notStrictEqual(rebuilt.status, 0);
+      assert.ok(rebuilt.stderr.includes(`${otherPath}: ${rule}\n`), rebuilt.stdout + rebuilt.stderr);
+      assert.doesNotMatch(rebuilt.stdout, /Building (C|CXX) object/);
+      assert.strictEqual(fs.statSync(path.join(buildDir, 'addon.node')).mtimeMs, moduleTime);
     } finally {
       fs.rmSync(folder, { recursive: true, force: true });
     }
   });
+
+test('a minizip patch that no longer applies fails the configuration, naming the patch, and the sources stay as they were',
+  { ...linuxOnly, timeout: 120000 }, (t) => {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'addon-patch-'));
+    t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
+    // A copy of the pinned zlib source of which the configuration reads only the changelog and unzip.c, with a
+    // line that the second patch's context needs changed as a new release might change it.
+    const depsDir = process.env.ADDON_DEPS_DIR || path.join(root, '.deps');
+    const zlibName = fs.readdirSync(depsDir).find((name) => /^zlib-\d/.test(name));
+    const zlibCopy = path.join(folder, 'deps', zlibName);
+    fs.mkdirSync(path.join(zlibCopy, 'debian'), { recursive: true });
+    fs.mkdirSync(path.join(zlibCopy, 'contrib', 'minizip'), { recursive: true });
+    fs.copyFileSync(path.join(depsDir, zlibName, 'debian', 'changelog'), path.join(zlibCopy, 'debian', 'changelog'));
+    const unzipCopy = path.join(zlibCopy, 'contrib', 'minizip', 'unzip.c');
+    const released = fs.readFileSync(path.join(depsDir, zlibName, 'contrib', 'minizip', 'unzip.c'), 'latin1');
+    const changed = released.replace('if (s->gi.number_entry != 0xffff)', 'if (s->gi.number_entry < 0xffff)');
+    assert.notStrictEqual(changed, released);
+    fs.writeFileSync(unzipCopy, changed, 'latin1');
+    const configured = spawnSync('cmake', ['-S', root, '-B', path.join(folder, 'build'), `-DADDON_DEPS_DIR=${path.join(folder, 'deps')}`,
+      '-DADDON_UNIT_TESTS=OFF', '-DADDON_MICRO_BENCHMARKS=OFF'], { encoding: 'utf8' });
+    assert.notStrictEqual(configured.status, 0);
+    assert.match(configured.stderr, /cmake\/minizip\/patches\/0002-walk-bounded-by-directory-size\.patch does not\s+apply/);
+    assert.match(configured.stderr, /Hunk #2 FAILED/);
+    assert.match(configured.stderr, /Refresh\s+the\s+patch/);
+    assert.ok(!fs.existsSync(path.join(folder, 'build', 'Makefile')));
+    assert.strictEqual(fs.readFileSync(unzipCopy, 'latin1'), changed);
+  });
+
+test('the build files list every source, unit test, fuzz target and minizip patch, and glob none', () => {
+  const read = (file) => fs.readFileSync(path.join(root, file), 'utf8');
+  const listOf = (text, name) => text.match(new RegExp(`set\\(${name}\\s+([^)]*)\\)`))[1].split(/\s+/).filter(Boolean);
+  const sourcesOf = (folder, pattern) => fs.readdirSync(path.join(root, folder), { recursive: true })
+    .filter((name) => pattern.test(name)).map((name) => name.split(path.sep).join('/')).sort();
+  const top = read('CMakeLists.txt');
+  const named = new Set(top.split(/[\s()]+/));
+  const sources = sourcesOf('src/native/src', /\.cpp$/);
+  assert.ok(sources.includes('archive/extraction.cpp') && sources.includes('platform/platform_win32.cpp'));
+  assert.deepStrictEqual(sources.filter((file) => !named.has(file)), []);
+  const unitTests = sourcesOf('test/unit', /_test\.cpp$/);
+  assert.deepStrictEqual(listOf(top, 'unit_test_sources').sort(), unitTests);
+  const fuzzTargets = sourcesOf('test/fuzz', /^[^/\\]+\.cpp$/).map((file) => file.replace(/\.cpp$/, ''));
+  assert.deepStrictEqual(listOf(read('cmake/fuzzing.cmake'), 'fuzz_targets').sort(), fuzzTargets);
+  // In the order they apply; each opens with a header saying why, before its first file line.
+  const minizip = read('cmake/minizip.cmake');
+  const patches = listOf(minizip, 'minizip_patches');
+  assert.deepStrictEqual(patches, sourcesOf('cmake/minizip/patches', /\.patch$/));
+  for (const patch of patches) {
+    const header = read(`cmake/minizip/patches/${patch}`).split(/^--- a\//m)[0];
+    assert.ok(header.trim().split('\n').length >= 2, `${patch} has no header`);
+  }
+  for (const file of ['CMakeLists.txt', ...fs.readdirSync(path.join(root, 'cmake')).filter((f) => f.endsWith('.cmake'))
+    .map((f) => `cmake/${f}`)]) {
+    assert.doesNotMatch(read(file), /file\s*\(\s*GLOB/i, file);
+  }
+});
+
+test('each input the fuzz replay leaves out as known failing exists and says why', () => {
+  const regressions = path.join(root, 'test', 'fuzz', 'regressions');
+  const lines = fs.readFileSync(path.join(regressions, 'known-failing.txt'), 'utf8').split('\n');
+  assert.match(lines[0], /^# /);
+  for (const line of lines.filter((text) => text.trim() && !text.startsWith('#'))) {
+    const [input, ...reason] = line.trim().split(/\s+/);
+    assert.ok(fs.statSync(path.join(regressions, input)).isFile(), input);
+    assert.ok(reason.length > 0, `${input}: no reason`);
+  }
+});
 
 test('the type declarations accept the module\'s use and refuse misuse', linuxOnly, () => {
   const tsc = path.join(root, 'node_modules', 'typescript', 'bin', 'tsc');

@@ -64,3 +64,30 @@ test('a failure names the program, the file and its role', (t) => {
   }
   assert.deepStrictEqual(fs.readdirSync(folder), []);
 });
+
+test('a configuration the build refuses is refused with the build\'s own messages, each naming the key', (t) => {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'encode-'));
+  t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
+  const config = JSON.parse(fs.readFileSync(configPath, 'utf8'));
+  const generator = path.join(root, 'scripts', 'generate-config.js');
+  const cases = [
+    // A fit payload table does not make the rest of the file fit.
+    [{ ...config, password_salt: 'ab' }, ['key "password_salt" must be 3 uppercase ASCII letters']],
+    [{ ...config, payload_scramble_table: config.payload_scramble_table.slice(1), surprise: 1 },
+      ['key "payload_scramble_table" must be an array of 255 integers from 0 to 255', 'unknown key "surprise"']],
+  ];
+  for (const [values, expected] of cases) {
+    const file = path.join(folder, 'unfit.json');
+    fs.writeFileSync(file, JSON.stringify(values));
+    const output = path.join(folder, 'out.bin');
+    const refused = run(['--config', file, '--text', 'x', output]);
+    assert.strictEqual(refused.status, 1);
+    assert.deepStrictEqual(refused.stderr.toString().trimEnd().split('\n'),
+      expected.map((problem) => `encode-payload: ${file}: ${problem}`));
+    assert.ok(!fs.existsSync(output));
+    const built = spawnSync(process.execPath, [generator, file, path.join(folder, 'configuration.cpp')], { encoding: 'utf8' });
+    assert.strictEqual(built.status, 1);
+    assert.deepStrictEqual(built.stderr.trimEnd().split('\n'), expected.map((problem) => `${file}: ${problem}`));
+  }
+  assert.deepStrictEqual(fs.readdirSync(folder), ['unfit.json']);
+});

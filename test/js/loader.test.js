@@ -23,6 +23,7 @@ test('the package entry point loads the module named by ADDON_MODULE and tells h
     const { keys, built } = JSON.parse(child.stdout);
     assert.deepStrictEqual(keys, ['e', 'u', 'g', 'h', 'd', 'pwd', 'i']);
     assert.strictEqual(built.path, path.resolve(process.env.ADDON_MODULE));
+    assert.strictEqual(built.error, null);
     // A module of the build folder has its build-info.json; the sanitizer build has none.
     if (built.info !== null) {
       const sha256 = (file) => crypto.createHash('sha256').update(fs.readFileSync(file)).digest('hex');
@@ -57,5 +58,28 @@ test('when no module fits, the error names the host, the path tried and what to 
       assert.doesNotMatch(error.message, /npm run build/);
       return true;
     }, target);
+  }
+});
+
+test('build-info does not throw when no module loads: path and info are null, error is the loader\'s', (t) => {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'loader-'));
+  t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
+  const notAModule = path.join(folder, 'addon.node');
+  fs.writeFileSync(notAModule, 'not a library');
+  // A build-info.json beside a file that does not load describes nothing that was loaded.
+  fs.writeFileSync(path.join(folder, 'build-info.json'), JSON.stringify({ platform: 'linux' }));
+  const cases = [[path.join(folder, 'absent.node'), 'MODULE_NOT_FOUND'], [notAModule, 'ERR_DLOPEN_FAILED']];
+  for (const [named, causeCode] of cases) {
+    const child = spawnSync(process.execPath, ['-e', `
+      const built = require(${JSON.stringify(path.join(root, 'build-info.js'))});
+      const { path, info, error } = built;
+      console.log(JSON.stringify({ keys: Object.keys(built), path, info, code: error.code, message: error.message,
+        cause: error.cause.code }));`], { encoding: 'utf8', timeout: 120000, env: { ...process.env, ADDON_MODULE: named } });
+    assert.strictEqual(child.status, 0, child.stderr);
+    const { keys, path: loaded, info, code, message, cause } = JSON.parse(child.stdout);
+    assert.deepStrictEqual({ keys, loaded, info, code, cause },
+      { keys: ['path', 'info', 'error'], loaded: null, info: null, code: 'ADDON_NO_BUILD', cause: causeCode });
+    assert.ok(message.startsWith(`addon: cannot load the native module for ${process.platform}-${process.arch} ` +
+      `(Node.js ${process.version}).\n  tried: ${named} (`), message);
   }
 });

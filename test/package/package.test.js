@@ -54,7 +54,8 @@ test('the tarball holds the entry points, the declarations, the command, the not
     const listed = run('tar', ['tzf', tarball], { cwd: scratch }).stdout.trim().split('\n').map((name) => name.replace(/^package\//, ''));
     const expected = ['package.json', 'README.md', 'LICENSE', 'CHANGELOG.md', 'THIRD-PARTY-NOTICES.md',
       'index.js', 'index.mjs', 'index.d.ts', 'index.d.mts', 'build-info.js', 'build-info.d.ts',
-      'lib/loader.js', 'lib/targets.js', 'lib/payload-encoder.js', 'lib/payload-encoder.d.ts', 'bin/encode-payload.js',
+      'lib/loader.js', 'lib/targets.js', 'lib/configuration-rules.js', 'lib/payload-encoder.js',
+      'lib/payload-encoder.d.ts', 'bin/encode-payload.js',
       ...TARGETS.flatMap((target) => [`prebuilds/${target}/addon.node`, `prebuilds/${target}/build-info.json`])];
     assert.deepStrictEqual(listed.sort(), expected.sort());
 
@@ -164,4 +165,9 @@ test('without the module for its host, requiring the package fails with the load
   assert.ok(message.startsWith(`addon: cannot load the native module for ${host} (Node.js ${process.version}).\n` +
     `  tried: ${tried} (`), message);
   assert.match(message, /reinstall the package/);
+  // build-info answers all the same, with what it can tell.
+  const described = run(process.execPath, ['-e', `const built = require('addon/build-info');
+    console.log(JSON.stringify({ path: built.path, info: built.info, code: built.error.code, message: built.error.message }));`]);
+  assert.strictEqual(described.status, 0, described.stderr);
+  assert.deepStrictEqual(JSON.parse(described.stdout), { path: null, info: null, code: 'ADDON_NO_BUILD', message });
 });

@@ -1,6 +1,7 @@
 // Compiled with tsc --noEmit by the tests: the declarations must accept the module's real use and
 // refuse misuse (each @ts-expect-error fails the compile if the line is accepted).
 import * as addon from '../..';
+import * as built from '../../build-info';
 
 addon.i(() => 'answer');
 const ok: boolean = addon.u('archive.zip', 'out', 'password') && addon.e('archive.zip', 'out');
@@ -25,4 +26,10 @@ addon.d(new DataView(new ArrayBuffer(2)));
 // @ts-expect-error the callback answers a string
 addon.i(() => 5);
 
-export { ok, texts, nothing };
+// build-info answers even when no module loads: then path and info are null and error is the loader's.
+const where: string | null = built.path;
+const failure: 'ADDON_NO_BUILD' | undefined = built.error?.code;
+// @ts-expect-error the path is null when no module loaded
+built.path.length;
+
+export { ok, texts, nothing, where, failure };
