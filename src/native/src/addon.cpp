@@ -157,11 +157,15 @@ Napi::Value make_function(Napi::Env env, const ExportRow& row) {
 napi_value initialise_module(napi_env raw_env, napi_value raw_exports) {
   const Napi::Env env(raw_env);
   return binding::run_guarded(env, [&]() -> Napi::Value {
-    Napi::Object exports(env, raw_exports);
     for (const ExportRow& row : export_table) {
-      exports.Set(Napi::String::New(env, row.name, row.length), make_function(env, row));
+      const Napi::String name = Napi::String::New(env, row.name, row.length);
+      // Setting may run script (a setter that Object.prototype holds for the name), so a failure takes the
+      // path that leaves the script's exception as it was thrown.
+      if (napi_set_property(env, raw_exports, name, make_function(env, row)) != napi_ok) {
+        binding::throw_host_failure(env);
+      }
     }
-    return exports;
+    return Napi::Object(env, raw_exports);
   });
 }
 
