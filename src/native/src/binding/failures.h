@@ -5,8 +5,11 @@
 //                                                     its status
 //   a script-side misuse the host cannot see        -> Error with its message (ArgumentRefused, SlotMisuse)
 //   the work's own failure (a standard exception)   -> TypeError with its message
-//   running out of memory                           -> TypeError "Out of memory"
-// Inside the extraction step every exception, a failed host call included, becomes a TypeError with its message.
+//   a result longer than the host's longest string  -> TypeError with its message (text::TextTooLong)
+//   running out of memory, or a size that the       -> TypeError "Out of memory", never the library's own
+//   standard library cannot hold (length_error)        text ("basic_string::_M_create")
+// Inside the extraction step every exception, a failed host call included, becomes a TypeError with its message,
+// "Out of memory" for those two.
 // While the host tears an environment down (worker.terminate(), process.exit()) it takes no script error: then
 // the call ends without a result, since no script runs there any more; nothing here aborts or is fatal.
 #pragma once
@@ -16,6 +19,8 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+
+#include "text/text_too_long.h"
 
 namespace binding {
 
@@ -71,6 +76,10 @@ Napi::Value run_guarded(Napi::Env env, Work&& work) {
     return detail::throw_into_script(failed_wrapper_call);
   } catch (const std::bad_alloc&) {
     return detail::raise_type_error(env, detail::out_of_memory);
+  } catch (const text::TextTooLong& too_long) {
+    return detail::raise_type_error(env, too_long.what());
+  } catch (const std::length_error&) {
+    return detail::raise_type_error(env, detail::out_of_memory);
   } catch (const ArgumentRefused& refused) {
     return detail::raise_error(env, refused.what());
   } catch (const SlotMisuse& misuse) {
@@ -85,6 +94,8 @@ Napi::Value run_extraction_guarded(Napi::Env env, Work&& work) {
   try {
     return work();
   } catch (const std::bad_alloc&) {
+    return raise_wrong_call(env, detail::out_of_memory);
+  } catch (const std::length_error&) {
     return raise_wrong_call(env, detail::out_of_memory);
   } catch (const std::exception& failure) {
     return raise_wrong_call(env, failure.what());

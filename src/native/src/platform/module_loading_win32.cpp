@@ -1,10 +1,12 @@
 // How the Windows module reaches its host: registration from the C runtime's table of load-time
-// initialisers, and Node-API bound lazily to whichever executable loaded the module.
+// initialisers, and Node-API bound lazily to whichever executable loaded the module, which also answers the
+// functions looked up by name.
 #include <windows.h>
 
 #include <delayimp.h>
 #include <string.h>
 
+#include "platform/host_functions.h"
 #include "platform/module_registration.h"
 
 namespace {
@@ -20,6 +22,15 @@ FARPROC WINAPI bind_node_imports_to_host(unsigned notification, PDelayLoadInfo i
 }
 
 }  // namespace
+
+namespace platform {
+
+// The executable that hosts the module, as for the bound imports.
+HostFunction find_host_function(const char* name) {
+  return reinterpret_cast<HostFunction>(GetProcAddress(GetModuleHandleA(nullptr), name));
+}
+
+}  // namespace platform
 
 extern "C" {
 

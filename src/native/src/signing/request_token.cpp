@@ -12,6 +12,7 @@
 #include "signing/base64.h"
 #include "signing/styled_json.h"
 #include "signing/url_signer.h"
+#include "text/text_too_long.h"
 
 namespace signing {
 
@@ -51,7 +52,7 @@ Json::Value text_value(std::string_view text) {
 
 }  // namespace
 
-void build_request_token(const RequestFields& fields, SizedText& out) {
+void build_request_token(const RequestFields& fields, SizedText& out, std::size_t longest) {
   // The object refers to these two in place, so they outlive it.
   TimeToken time_token;
   char url_signature[url_signature_size + 1];
@@ -82,7 +83,9 @@ void build_request_token(const RequestFields& fields, SizedText& out) {
   }
   const std::string_view prefix = config::token_prefix_text();
   const std::string_view written = text.view();
-  char* token = out.make_room(prefix.size() + base64_encoded_size(written.size()));
+  const std::size_t token_size = prefix.size() + base64_encoded_size(written.size());
+  if (token_size > longest) throw text::TextTooLong(token_size, token_size, longest);
+  char* token = out.make_room(token_size);
   prefix.copy(token, prefix.size());
   base64_encode_to(written.data(), written.size(), token + prefix.size());
 }
