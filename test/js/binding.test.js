@@ -83,7 +83,8 @@ const lookupSensitiveSource = `(() => {
   return [
     ['a revoked Proxy', revoked.proxy],
     ['a Proxy whose has trap answers true', new Proxy({}, { has: () => true })],
-    ['a Proxy whose traps throw', new Proxy({}, { has() { throw new Error('has'); }, get() { throw new Error('get'); } })],
+    ['a Proxy whose traps throw',
+      new Proxy({}, { has() { throw new Error('has'); }, get() { throw new Error('get'); } })],
     ['an object holding the marker key of the wrapper', { '4bda9e7e-4913-4dbc-95de-891cbf66598e-errorVal': 'not it' }],
   ];
 })()`;

@@ -284,7 +284,7 @@ const tooLong = (bytes, characters) => ({
 // bound, and reports what it made so far. No size here lies within a step of the bound. The sizes around 2^30
 // are where a 32-bit host ran out of memory or refused a string's room; past 2^32 a 64-bit Windows count of
 // the output wrapped.
-test('a payload whose text no string can hold is a TypeError with its size, and inflating stops past the bound', (t) => {
+test('a payload whose text no string can hold is a TypeError with its size; inflating stops past the bound', (t) => {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'addon-longest-'));
   t.after(() => fs.rmSync(scratch, { recursive: true, force: true }));
   const bound = 3 * limit;

@@ -4,16 +4,18 @@
 #include <utility>
 
 #include "binding/failures.h"
-#include "platform/host_functions.h"
+#include "platform/host_process.h"
 #include "text/text_too_long.h"
 
 namespace binding {
 namespace {
 
-// A long result is handed over to the host as an external string, as Node.js makes its own long strings,
-// rather than copied into the host's heap: beside the block it copies from, a 32-bit host cannot always find
-// room for a copy of a quarter of a gigabyte, and then ends the process. A short one costs less copied.
-constexpr std::size_t handed_over_from = std::size_t{1} << 20;
+// A 32-bit host that copies a long result into its heap cannot always find room for the copy beside the block
+// it copies from, and then ends the process: a digest of a quarter of a gigabyte fails so. There a long result
+// is handed over as an external string, as Node.js keeps its own long strings outside its heap. A 64-bit host
+// has the room, and copies.
+constexpr bool copies_may_find_no_room = sizeof(void*) == 4;
+constexpr std::size_t handed_over_from = std::size_t{64} << 20;  // bytes
 
 template <typename Unit>
 using CopyingMaker = napi_status(NAPI_CDECL*)(napi_env, const Unit*, std::size_t, napi_value*);
@@ -29,15 +31,18 @@ void NAPI_CDECL free_block(napi_env, void* block, void*) {
 }
 
 // `adopting` names node_api_create_external_string_latin1 or _utf16, which came with Node.js 20.4: an older
-// host has neither, so they are looked up rather than imported.
+// host has neither, so they are looked up rather than imported. The host may call free_block as late as when
+// it tears its heap down, after a worker's end has let the module go: the module stays loaded from the first
+// string handed over, and cannot be loaded afresh in a later worker of a process whose workers alone load it.
 template <typename Unit>
 Napi::String hand_over(Napi::Env env, std::unique_ptr<Unit[]> block, std::size_t length, const char* adopting,
                        CopyingMaker<Unit> copying) {
   napi_value result = nullptr;
-  if (length >= handed_over_from) {
+  if (copies_may_find_no_room && length * sizeof(Unit) >= handed_over_from) {
     const auto adopt = reinterpret_cast<AdoptingMaker<Unit>>(platform::find_host_function(adopting));
     bool copied = false;
-    if (adopt != nullptr && adopt(env, block.get(), length, free_block<Unit>, nullptr, &result, &copied) == napi_ok) {
+    if (adopt != nullptr && platform::keep_module_loaded() &&
+        adopt(env, block.get(), length, free_block<Unit>, nullptr, &result, &copied) == napi_ok) {
       block.release();  // the host's from now on, copied or not
       return Napi::String(env, result);
     }
@@ -66,7 +71,7 @@ Napi::String make_ascii_string(Napi::Env env, std::string_view ascii) {
 
 Napi::String make_ascii_string(Napi::Env env, signing::SizedText& ascii) {
   const std::size_t size = ascii.view().size();
-  if (size < handed_over_from) return make_ascii_string(env, ascii.view());
+  if (!copies_may_find_no_room || size < handed_over_from) return make_ascii_string(env, ascii.view());
   return hand_over_latin1(env, ascii.release_block(), size);
 }
 

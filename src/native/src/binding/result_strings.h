@@ -24,10 +24,10 @@ void check_ascii_result(std::size_t size);
 // A script string of ASCII bytes, copied.
 Napi::String make_ascii_string(Napi::Env env, std::string_view ascii);
 
-// The same from a text whose size has passed check_ascii_result; a long one is handed over to the host.
+// The same from a text whose size has passed check_ascii_result; a long one may be handed over to the host.
 Napi::String make_ascii_string(Napi::Env env, signing::SizedText& ascii);
 
-// A script string of a text formed for the host; a long one is handed over to the host.
+// A script string of a text formed for the host; a long one may be handed over to the host.
 Napi::String make_string(Napi::Env env, text::HostText formed);
 
 }  // namespace binding

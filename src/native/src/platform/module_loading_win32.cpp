@@ -6,7 +6,7 @@
 #include <delayimp.h>
 #include <string.h>
 
-#include "platform/host_functions.h"
+#include "platform/host_process.h"
 #include "platform/module_registration.h"
 
 namespace {
@@ -28,6 +28,12 @@ namespace platform {
 // The executable that hosts the module, as for the bound imports.
 HostFunction find_host_function(const char* name) {
   return reinterpret_cast<HostFunction>(GetProcAddress(GetModuleHandleA(nullptr), name));
+}
+
+bool keep_module_loaded() {
+  HMODULE self = nullptr;
+  return GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                            reinterpret_cast<LPCSTR>(&keep_module_loaded), &self) != 0;
 }
 
 }  // namespace platform

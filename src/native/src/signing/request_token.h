@@ -21,8 +21,8 @@ struct RequestFields {
   std::string_view campaign;
 };
 
-// Writes the token into `out`. A token of more than `longest` bytes throws text::TextTooLong before its room
-// is asked for.
+// Writes the token into `out`. A token of more than `longest` bytes throws text::TextTooLong before its room,
+// or that of a long request text, is asked for.
 void build_request_token(const RequestFields& fields, SizedText& out, std::size_t longest);
 
 }  // namespace signing
