@@ -105,7 +105,7 @@ void inflate_stage(benchmark::State& state) {
   std::ostringstream trace;
   std::streambuf* const standard_output = std::cout.rdbuf(trace.rdbuf());
   for (auto _ : state) {
-    benchmark::DoNotOptimize(payload::inflate_payload(body));
+    benchmark::DoNotOptimize(payload::inflate_payload(body, SIZE_MAX).output.join());
     trace.str({});
   }
   std::cout.rdbuf(standard_output);

@@ -16,7 +16,12 @@ namespace {
 
 using payload::inflate_payload;
 
-std::string run_stage(std::string body) { return inflate_payload(std::move(body)); }
+// With no bound on the output, the stage runs to the stream's end.
+std::string run_stage(std::string body) {
+  payload::InflatedPayload inflated = inflate_payload(std::move(body), SIZE_MAX);
+  const std::size_t size = inflated.output.size();
+  return std::string(inflated.output.join().get(), size);
+}
 const std::uint8_t* const table = config::payload_scramble_table;
 constexpr std::size_t table_size = config::payload_scramble_table_size;
 

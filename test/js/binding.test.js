@@ -4,6 +4,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const { spawnSync } = require('node:child_process');
 const { Worker } = require('node:worker_threads');
+const vm = require('node:vm');
 const addon = require('./addon.js');
 
 const addonPath = require.resolve('./addon.js');
@@ -71,6 +72,64 @@ test('i refuses a primitive value and keeps the function registered before', () 
 test('a registered value that cannot be called fails every call, without ending the process', () => {
   assert.strictEqual(addon.i({}), undefined);
   assert.throws(() => addon.d(Buffer.from([0, 0])), Error);
+});
+
+// Values that a lookup would turn into something else: a Proxy answers its own traps, and node-addon-api's
+// error wrapper keeps a thrown primitive under a marker key that it asks any thrown object for. Written once
+// as source, since the children below make them too.
+const lookupSensitiveSource = `(() => {
+  const revoked = Proxy.revocable({}, {});
+  revoked.revoke();
+  return [
+    ['a revoked Proxy', revoked.proxy],
+    ['a Proxy whose has trap answers true', new Proxy({}, { has: () => true })],
+    ['a Proxy whose traps throw',
+      new Proxy({}, { has() { throw new Error('has'); }, get() { throw new Error('get'); } })],
+    ['an object holding the marker key of the wrapper', { '4bda9e7e-4913-4dbc-95de-891cbf66598e-errorVal': 'not it' }],
+  ];
+})()`;
+const thrownValues = [
+  ...vm.runInThisContext(lookupSensitiveSource),
+  ['an Error', new Error('the callback\'s own')],
+  ['a number', 42], ['undefined', undefined], ['null', null], ['a string', 'text'], ['a symbol', Symbol('thrown')],
+  ['a bigint', 7n], ['false', false],
+];
+
+// What a call threw, or a marker of its own when it threw nothing.
+const nothingThrown = Symbol('nothing thrown');
+const thrownBy = (call) => {
+  try {
+    call();
+  } catch (caught) {
+    return caught;
+  }
+  return nothingThrown;
+};
+
+test('d and e throw exactly the value that the callback threw', (t) => {
+  t.after(() => addon.i(() => ''));
+  const calls = [['d', () => addon.d(Buffer.from([0, 0, 1]))], ['e', () => addon.e('archive.zip', 'destination')]];
+  for (const [name, value] of thrownValues) {
+    addon.i(() => { throw value; });
+    for (const [fn, call] of calls) assert.ok(Object.is(thrownBy(call), value), `${fn}, the callback throwing ${name}`);
+  }
+});
+
+// Loading defines the functions on the exports object by setting them, which calls a setter that
+// Object.prototype holds for a name; what it throws is what require throws. One child per value, since a
+// module that failed to load cannot be loaded again in the same process.
+test('a setter that throws while the module defines its functions: require throws that very value', () => {
+  for (const [index, [name]] of vm.runInThisContext(lookupSensitiveSource).entries()) {
+    const child = runChild(`
+      const thrown = ${lookupSensitiveSource}[${index}][1];
+      Object.defineProperty(Object.prototype, 'e', { set() { throw thrown; }, configurable: true });
+      let caught;
+      try { require(${JSON.stringify(addonPath)}); } catch (error) { caught = error; }
+      delete Object.prototype.e;
+      console.log(caught === thrown ? 'the very value' : 'another value');`);
+    assert.strictEqual(child.status, 0, `${name}: ${child.stderr}`);
+    assert.strictEqual(child.stdout.trim(), 'the very value', name);
+  }
 });
 
 test('a call before any registration is a script Error', () => {

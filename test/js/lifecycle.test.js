@@ -89,6 +89,22 @@ test('ending a worker inside a module call neither aborts nor ends the process',
   assert.deepStrictEqual(failures, []);
 });
 
+// A digest of 64 MiB, which a 32-bit host takes over rather than copies, alive when the worker that made it
+// ends: the host frees it after the worker has let the module go. The main thread never loads the module.
+test('a worker that ends holding a long result leaves the process running', () => {
+  const make = `${load} globalThis.kept = addon.pwd("x".repeat(3 << 24));` +
+    'require("node:worker_threads").parentPort.postMessage("made");';
+  for (const ending of ['natural end', 'terminate']) {
+    const run = spawnSync(process.execPath, ['-e', `
+      const worker = new (require('node:worker_threads').Worker)(${JSON.stringify(make)}, { eval: true });
+      worker.once('message', () => { if (${JSON.stringify(ending)} === 'terminate') worker.terminate(); });
+      worker.once('exit', () => console.log('worker ended'));`], { encoding: 'utf8' });
+    assert.strictEqual(run.signal, null, `${ending}: killed by ${run.signal}`);
+    assert.strictEqual(run.status, 0, `${ending}: ${run.stderr}`);
+    assert.strictEqual(run.stdout.trim(), 'worker ended', ending);
+  }
+});
+
 test('a callback that ends its worker with process.exit ends only that worker', () => {
   const run = spawnSync(process.execPath, ['-e', `
     const { Worker } = require('node:worker_threads');

@@ -7,8 +7,10 @@ const path = require('path');
 const zlib = require('zlib');
 const fs = require('fs');
 const os = require('os');
+const crypto = require('crypto');
 const { spawnSync } = require('child_process');
 const addon = require('./addon');
+const { runBigResult } = require('./big-results');
 const { encodePayload, scramble, readScrambleTable } = require('../../lib/payload-encoder');
 
 const root = path.join(__dirname, '..', '..');
@@ -245,27 +247,84 @@ test('trace lines reach standard output whole while another thread writes there 
   assert.strictEqual(trace.length, decodings * 10);
 });
 
-test('a payload that decodes past the host\'s longest string is a TypeError naming its size and the limit', (t) => {
-  // In a child, for the memory; the host's own figure for its longest string is the oracle. The payload is
-  // made here and handed over as a file, so that the child's address space holds nothing but what d needs:
-  // a 32-bit host has little room to spare at this size.
-  const size = require('node:buffer').constants.MAX_STRING_LENGTH + 1;
+// Payloads near the host's longest string, decoded in children (big-results.js).
+const limit = require('node:buffer').constants.MAX_STRING_LENGTH;
+const stepBytes = 32768;  // what the stage takes from zlib a step
+
+// `count` times the bytes of `unit`, then `tail`, in pieces of about a mebibyte.
+function repeatedPieces(unit, count, tail) {
+  const perPiece = Math.floor((1 << 20) / unit.length);
+  const piece = Buffer.alloc(perPiece * unit.length, unit);
+  const whole = Math.floor(count / perPiece);
+  return { piece, whole, rest: Buffer.concat([piece.subarray(0, (count - whole * perPiece) * unit.length), tail]) };
+}
+
+// The payload of those bytes, written to `file`. Node's zlib deflates the piece once; every piece but the last
+// ends on a sync flush, so that copies of it join into one stream and no buffer of the whole is made.
+function writeRepeatedPayload(file, unit, count, tail = Buffer.alloc(0)) {
+  const { piece, whole, rest } = repeatedPieces(unit, count, tail);
+  const deflatedPiece = zlib.deflateRawSync(piece, { finishFlush: zlib.constants.Z_SYNC_FLUSH });
+  fs.writeFileSync(file, payloadOf(Buffer.concat([...Array(whole).fill(deflatedPiece), zlib.deflateRawSync(rest)])));
+}
+
+function sha1OfRepeated(unit, count, tail = Buffer.alloc(0)) {
+  const { piece, whole, rest } = repeatedPieces(unit, count, tail);
+  const hash = crypto.createHash('sha1');
+  for (let n = 0; n < whole; n++) hash.update(piece);
+  return hash.update(rest).digest('hex');
+}
+
+const tooLong = (bytes, characters) => ({
+  name: 'TypeError',
+  message: `The result of ${bytes} bytes would be a string of ${characters} characters, more than the host's ` +
+    `longest string of ${limit} characters`,
+});
+
+// Past three bytes a character no string of the output fits: the stage stops after the step that passes that
+// bound, and reports what it made so far. No size here lies within a step of the bound. The sizes around 2^30
+// are where a 32-bit host ran out of memory or refused a string's room; past 2^32 a 64-bit Windows count of
+// the output wrapped.
+test('a payload whose text no string can hold is a TypeError with its size; inflating stops past the bound', (t) => {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'addon-longest-'));
   t.after(() => fs.rmSync(scratch, { recursive: true, force: true }));
-  const payloadPath = path.join(scratch, 'payload.bin');
-  fs.writeFileSync(payloadPath, encodePayload(Buffer.alloc(size, 'a'), table));
-  const child = spawnSync(process.execPath, ['-e', `
-    const { constants } = require('node:buffer');
-    const addon = require(process.argv[1]);
-    addon.i(() => 'x');
-    const payload = require('node:fs').readFileSync(process.argv[2]);
-    try { addon.d(payload); console.error('decoded'); } catch (error) {
-      console.error(JSON.stringify({ name: error.constructor.name, message: error.message, limit: constants.MAX_STRING_LENGTH }));
-    }`, require.resolve('./addon'), payloadPath],
-  { encoding: 'utf8', stdio: ['ignore', 'ignore', 'pipe'], timeout: 300000 });
-  assert.strictEqual(child.status, 0, child.stderr);
-  const { name, message, limit } = JSON.parse(child.stderr);
-  assert.strictEqual(name, 'TypeError');
-  assert.strictEqual(message, `The result of ${size} bytes would be a string of ${size} characters, ` +
-    `more than the host's longest string of ${limit} characters`);
+  const bound = 3 * limit;
+  const madeWhenStopped = (Math.floor(bound / stepBytes) + 1) * stepBytes;
+  for (const size of [limit + 1, 2 ** 30 - 1, 2 ** 30, 2 ** 31, 2 ** 32 + 1]) {
+    const file = path.join(scratch, `${size}.bin`);
+    writeRepeatedPayload(file, Buffer.from('a'), size);
+    const { outcome, trace } = runBigResult('d', file);
+    fs.rmSync(file);
+    const made = size <= bound ? size : madeWhenStopped;
+    assert.deepStrictEqual(outcome, tooLong(made, made), `${size} bytes`);
+    const steps = Math.ceil(made / stepBytes);
+    if (size <= bound) {
+      // The step that fills the last chunk may end the stream, or leave that to one step more.
+      assert.ok(trace.length === steps || trace.length === steps + 1, `${size} bytes: ${trace.length} steps`);
+      assert.deepStrictEqual([...new Set(trace.slice(0, -1))], ['4444:0'], `${size} bytes`);
+      assert.strictEqual(trace.at(-1), '4444:1', `${size} bytes`);
+    } else {
+      assert.strictEqual(trace.length, steps, `${size} bytes: stopped after the step past the bound`);
+      assert.deepStrictEqual([...new Set(trace)], ['4444:0'], `${size} bytes`);
+    }
+  }
+});
+
+// The host reads no more UTF-8 bytes at once than its longest string has characters, though its string of
+// them may be short enough: such texts come back whole, as Latin-1 or as UTF-16 units.
+test('a text of more bytes than the host\'s longest string but no more characters comes back whole', (t) => {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'addon-longest-'));
+  t.after(() => fs.rmSync(scratch, { recursive: true, force: true }));
+  const cases = [
+    ['the longest string, of ASCII and one two-byte character', Buffer.from('a'), limit - 1, Buffer.from('é'), limit],
+    ['three-byte characters, a third of the longest string', Buffer.from('日'), Math.floor(limit / 3) + 1,
+      Buffer.alloc(0), Math.floor(limit / 3) + 1],
+  ];
+  for (const [name, unit, count, tail, characters] of cases) {
+    const file = path.join(scratch, 'payload.bin');
+    writeRepeatedPayload(file, unit, count, tail);
+    assert.ok(count * unit.length + tail.length > limit, `${name}: more bytes than the longest string`);
+    const { outcome, trace } = runBigResult('d', file);
+    assert.deepStrictEqual(outcome, { length: characters, sha1: sha1OfRepeated(unit, count, tail) }, name);
+    assert.strictEqual(trace.at(-1), '4444:1', name);
+  }
 });

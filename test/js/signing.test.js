@@ -7,6 +7,7 @@ const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
 const addon = require('./addon');
+const { runBigResult } = require('./big-results');
 
 const root = path.join(__dirname, '..', '..');
 const config = JSON.parse(fs.readFileSync(path.resolve(root, process.env.ADDON_CONFIG || 'config/development.json'), 'utf8'));
@@ -239,3 +240,36 @@ test('g reports the first of arguments 2, 4, 5 and 6 whose conversion fails', ()
     }, name);
   }
 });
+
+// Results near the host's longest string, made in children (big-results.js): the longest digest that fits
+// comes back whole, and a longer result is a TypeError with its size, measured before its room is asked for.
+test('pwd and g near the host\'s longest string: what fits comes back, a longer result is a TypeError with its size',
+  () => {
+    const limit = require('node:buffer').constants.MAX_STRING_LENGTH;
+    const tooLong = (size) => ({
+      name: 'TypeError',
+      message: `The result of ${size} bytes would be a string of ${size} characters, more than the host's longest ` +
+        `string of ${limit} characters`,
+    });
+    const digestSize = (length) => config.password_salt.length + 4 * Math.ceil(length / 3);
+    // A password of whole groups of three "x", its digest the salt and one base64 group for each.
+    const fitting = 3 * Math.floor((limit - config.password_salt.length) / 4);
+    const group = base64('xxx');
+    const hash = crypto.createHash('sha1').update(config.password_salt);
+    for (let left = fitting / 3; left > 0; left -= 1 << 16) hash.update(group.repeat(Math.min(left, 1 << 16)));
+    // A userid of three quarters of the longest string makes a token past it.
+    const userid = Math.ceil(3 * limit / 4);
+    const written = {
+      userid: '""', v_zelk: 'true', token: '"t"', fl: '1', lc: '2', campaign: '"c"',
+      t: `"${timeToken(Math.floor(Date.now() / 1000))}"`, urlsign: `"${hmacBase64('u')}"`,
+    };
+    const tokenSize = config.token_prefix.length + 4 * Math.ceil((requestText(written).length + userid) / 3);
+    const cases = [
+      ['pwd, the longest digest that fits', 'pwd', fitting, { length: digestSize(fitting), sha1: hash.digest('hex') }],
+      ['pwd, a password of the longest string', 'pwd', limit, tooLong(digestSize(limit))],
+      ['g, a userid of three quarters of the longest string', 'g', userid, tooLong(tokenSize)],
+    ];
+    for (const [name, kind, length, outcome] of cases) {
+      assert.deepStrictEqual(runBigResult(kind, length).outcome, outcome, name);
+    }
+  });

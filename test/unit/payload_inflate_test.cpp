@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -49,15 +50,19 @@ std::string varied_text(std::size_t length) {
 
 struct StageRun {
   std::string output;
+  bool whole = false;
   std::string error;  // empty on success
   std::string trace;
 };
 
-StageRun run_stage(const std::string& body) {
+StageRun run_stage(const std::string& body, std::size_t most_bytes = SIZE_MAX) {
   StageRun run;
   testing::internal::CaptureStdout();
   try {
-    run.output = inflate_payload(body);
+    payload::InflatedPayload inflated = inflate_payload(body, most_bytes);
+    run.whole = inflated.whole;
+    const std::size_t size = inflated.output.size();
+    run.output.assign(inflated.output.join().get(), size);
   } catch (const std::runtime_error& e) {
     run.error = e.what();
   }
@@ -81,6 +86,7 @@ TEST(PayloadInflate, DecodesWholeOutputWithOneTraceLinePerStep) {
   for (const Case& c : cases) {
     const StageRun run = run_stage(scrambled(raw_deflate(c.text)));
     EXPECT_EQ(run.error, "") << c.name;
+    EXPECT_TRUE(run.whole) << c.name;
     EXPECT_EQ(run.output, c.text) << c.name;
     EXPECT_EQ(run.trace, c.trace) << c.name;
   }
@@ -98,6 +104,33 @@ TEST(PayloadInflate, DecodesAnOutputOfManyChunksWhole) {
   for (std::size_t i = 0; i + 1 != chunks; ++i) full_steps += "4444:0\n";
   EXPECT_TRUE(run.trace == full_steps + "4444:1\n" || run.trace == full_steps + "4444:0\n4444:1\n")
       << run.trace.size() << " bytes of trace";
+}
+
+// 70 000 bytes take three steps, of 32768, 32768 and 4464 bytes; the stage stops after the step whose output
+// passes the most, unless that step ended the stream.
+TEST(PayloadInflate, StopsAfterTheStepWhoseOutputPassesTheMost) {
+  const std::string text = varied_text(70000);
+  struct Case {
+    std::size_t most_bytes;
+    bool whole;
+    std::size_t output_size;
+    const char* trace;
+  };
+  const Case cases[] = {
+      {0, false, 32768, "4444:0\n"},
+      {32767, false, 32768, "4444:0\n"},
+      {32768, false, 65536, "4444:0\n4444:0\n"},
+      {65535, false, 65536, "4444:0\n4444:0\n"},
+      {65536, true, 70000, "4444:0\n4444:0\n4444:1\n"},
+      {69999, true, 70000, "4444:0\n4444:0\n4444:1\n"},
+  };
+  for (const Case& c : cases) {
+    const StageRun run = run_stage(scrambled(raw_deflate(text)), c.most_bytes);
+    EXPECT_EQ(run.error, "") << c.most_bytes;
+    EXPECT_EQ(run.whole, c.whole) << c.most_bytes;
+    EXPECT_TRUE(run.output == text.substr(0, c.output_size)) << c.most_bytes << ": " << run.output.size() << " bytes";
+    EXPECT_EQ(run.trace, c.trace) << c.most_bytes;
+  }
 }
 
 TEST(PayloadInflate, IgnoresBytesAfterTheDeflateData) {

@@ -37,11 +37,25 @@ TEST(PayloadOutputBlocks, JoinsPiecesInOrderWhereverTheBlocksEnd) {
       appended += piece;
       EXPECT_EQ(blocks.size(), appended.size());
     }
-    const std::string joined = blocks.join();
-    EXPECT_EQ(joined.size(), appended.size());
+    const std::string joined(blocks.join().get(), appended.size());
     EXPECT_TRUE(joined == appended) << "pieces: " << sizes.size() << ", bytes: " << appended.size();
     EXPECT_EQ(blocks.size(), 0u);
+    EXPECT_TRUE(blocks.blocks().empty());
   }
+}
+
+TEST(PayloadOutputBlocks, HandsItsBlocksOverInOrder) {
+  OutputBlocks blocks;
+  const std::string appended = numbered_bytes(2 * block + 3, 0);
+  blocks.append(appended.data(), 5);
+  blocks.append(appended.data() + 5, appended.size() - 5);
+  const std::vector<std::string> taken = blocks.take_blocks();
+  ASSERT_EQ(taken.size(), 3u);
+  EXPECT_EQ(taken[0].size(), block);
+  EXPECT_EQ(taken[2].size(), 3u);
+  EXPECT_TRUE(taken[0] + taken[1] + taken[2] == appended);
+  EXPECT_EQ(blocks.size(), 0u);
+  EXPECT_TRUE(blocks.blocks().empty());
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "binding/call_arguments.h"
 #include "binding/failures.h"
 #include "binding/host_callback_slot.h"
+#include "binding/result_strings.h"
 #include "binding/utf8_argument.h"
+#include "payload/decoded_text.h"
 #include "payload/inflate_stage.h"
 #include "platform/module_registration.h"
 #include "signing/password_digest.h"
@@ -48,11 +50,9 @@ Napi::Value extract_with_password(const binding::CallArguments& info) {
   return run_extraction(env, archive_path, destination, password);
 }
 
-// g(urlText, userid, v_zelk, token, fl, lc, campaign): converted strictly in argument order, so the first
-// argument of a wrong type is the one reported.
-Napi::Value make_request_token(const binding::CallArguments& info) {
-  Napi::Env env = info.env();
-  if (!binding::accept_call(info, 7, {0, 1, 3})) return env.Null();
+// The token of g's arguments, converted strictly in argument order, so that the first argument of a wrong
+// type is the one reported. Their copies go when it returns, before the host makes the token's string.
+void write_request_token(const binding::CallArguments& info, signing::SizedText& out) {
   signing::RequestFields fields;
   const binding::Utf8Argument url_text(info[0]);
   fields.url_text = url_text.text();
@@ -65,9 +65,16 @@ Napi::Value make_request_token(const binding::CallArguments& info) {
   fields.lc = binding::read_int32(info[5]);
   const binding::Utf8Argument campaign(info[6]);
   fields.campaign = campaign.text();
+  signing::build_request_token(fields, out, binding::longest_host_string);
+}
+
+// g(urlText, userid, v_zelk, token, fl, lc, campaign)
+Napi::Value make_request_token(const binding::CallArguments& info) {
+  Napi::Env env = info.env();
+  if (!binding::accept_call(info, 7, {0, 1, 3})) return env.Null();
   signing::SizedText request_token;
-  signing::build_request_token(fields, request_token);
-  return binding::make_ascii_string(env, request_token.view());
+  write_request_token(info, request_token);
+  return binding::make_ascii_string(env, request_token);
 }
 
 // h(text)
@@ -89,11 +96,16 @@ Napi::Value decode_payload(const binding::CallArguments& info) {
   std::string body(reinterpret_cast<const char*>(payload.data) + 2, payload.length - 2);
   // The callback must answer with a text, though the text itself does not enter the decoding.
   binding::read_utf8(binding::call_host_callback(env));
-  return binding::make_string(env, payload::inflate_payload(std::move(body)));
+  // No character takes more than three UTF-8 bytes: past three times the host's longest string, no string
+  // can hold the output, and the stage stops there.
+  payload::InflatedPayload inflated =
+      payload::inflate_payload(std::move(body), 3 * binding::longest_host_string);
+  return binding::make_string(env, payload::decoded_text(std::move(inflated), binding::longest_host_string));
 }
 
 // pwd(password): a long password is read straight into the end of its digest's room and encoded there in
 // place, so the call makes one block of that size rather than one for the password and one for the digest.
+// A short password's digest is far within the host's longest string; a long one's is measured first.
 Napi::Value digest_password(const binding::CallArguments& info) {
   Napi::Env env = info.env();
   if (!binding::accept_call(info, 1, {0})) return env.Null();
@@ -106,13 +118,14 @@ Napi::Value digest_password(const binding::CallArguments& info) {
   } else {
     const std::size_t length = binding::utf8_length(info[0]);
     const std::size_t size = signing::password_digest_size(length);
+    binding::check_ascii_result(size);
     char* room = digest.make_room(size);
     // The host's terminator lands in the terminator slot behind the room.
     char* password = room + size - length;
     binding::copy_utf8(info[0], password, length);
     signing::write_password_digest({password, length}, room);
   }
-  return binding::make_ascii_string(env, digest.view());
+  return binding::make_ascii_string(env, digest);
 }
 
 using Handler = Napi::Value (*)(const binding::CallArguments&);
@@ -157,11 +170,15 @@ Napi::Value make_function(Napi::Env env, const ExportRow& row) {
 napi_value initialise_module(napi_env raw_env, napi_value raw_exports) {
   const Napi::Env env(raw_env);
   return binding::run_guarded(env, [&]() -> Napi::Value {
-    Napi::Object exports(env, raw_exports);
     for (const ExportRow& row : export_table) {
-      exports.Set(Napi::String::New(env, row.name, row.length), make_function(env, row));
+      const Napi::String name = Napi::String::New(env, row.name, row.length);
+      // Setting may run script (a setter that Object.prototype holds for the name), so a failure takes the
+      // path that leaves the script's exception as it was thrown.
+      if (napi_set_property(env, raw_exports, name, make_function(env, row)) != napi_ok) {
+        binding::throw_host_failure(env);
+      }
     }
-    return exports;
+    return Napi::Object(env, raw_exports);
   });
 }
 

@@ -1,4 +1,4 @@
-// Reading a call's arguments and making its results, by the rules every handler shares.
+// Reading a call's arguments, by the rules every handler shares.
 #pragma once
 
 #include <napi.h>
@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
-#include <string_view>
 
 #include "binding/call_arguments.h"
 
@@ -31,11 +30,5 @@ struct ByteView {
 
 // The contents of a Buffer, valid for the call.
 ByteView read_byte_buffer(const Napi::Value& value);
-
-// A script string made from the bytes with their explicit length.
-Napi::String make_string(Napi::Env env, std::string_view utf8);
-
-// The same for bytes known to be ASCII, such as base64 text: the bytes are not scanned first.
-Napi::String make_ascii_string(Napi::Env env, std::string_view ascii);
 
 }  // namespace binding

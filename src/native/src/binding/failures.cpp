@@ -28,9 +28,23 @@ Napi::Value raise_wrong_call(Napi::Env env, const char* message) noexcept {
   return detail::raise_type_error(env, message);
 }
 
-Napi::Error host_failure(napi_env env) { return Napi::Error::New(env); }
+void raise_host_failure(napi_env env) noexcept {
+  // Copied first: every later call, the pending test included, writes the record anew.
+  const napi_extended_error_info* record = nullptr;
+  if (napi_get_last_error_info(env, &record) != napi_ok || record == nullptr) return;
+  const napi_status status = record->error_code;
+  const char* const message = record->error_message != nullptr ? record->error_message : "Error in native callback";
+  bool pending = false;
+  if (napi_is_exception_pending(env, &pending) != napi_ok || pending) return;
+  const bool wrong_type = status == napi_object_expected || status == napi_string_expected ||
+                          status == napi_number_expected || status == napi_boolean_expected;
+  raise(env, wrong_type ? napi_create_type_error : napi_create_error, message);
+}
 
-void throw_host_failure(napi_env env) { throw host_failure(env); }
+void throw_host_failure(napi_env env) {
+  raise_host_failure(env);
+  throw HostCallFailed();
+}
 
 namespace detail {
 
@@ -44,15 +58,12 @@ Napi::Value raise_type_error(Napi::Env env, const char* message) noexcept {
   return null_result(env);
 }
 
+// The wrapper raises only for calls that run no script, so its error is an object the host has just made, and
+// it is thrown as referenced: Error::Value() would look the object up for a wrapped value first.
 Napi::Value throw_into_script(const Napi::Error& error) noexcept {
   const napi_env env = error.Env();
-  try {
-    Napi::HandleScope scope(env);
-    const napi_value value = error.Value();  // the thrown value itself, also when it is no object
-    if (value != nullptr) napi_throw(env, value);
-  } catch (const Napi::Error&) {
-    // Only an environment that is going away refuses to give the value back.
-  }
+  napi_value value = nullptr;
+  if (napi_get_reference_value(env, error, &value) == napi_ok && value != nullptr) napi_throw(env, value);
   return Napi::Value();
 }
 

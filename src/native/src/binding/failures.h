@@ -1,11 +1,15 @@
 // The one place where failures become script errors, by kind:
 //   a call that breaks the argument rules          -> TypeError with the fixed message ("Wrong arguments", ...)
-//   a failed host call                             -> the pending exception (a throwing callback's very value),
-//                                                     else the host's TypeError or Error for its status
+//   a failed host call                             -> the pending exception (a throwing callback's very value,
+//                                                     left untouched), else the host's TypeError or Error for
+//                                                     its status
 //   a script-side misuse the host cannot see        -> Error with its message (ArgumentRefused, SlotMisuse)
 //   the work's own failure (a standard exception)   -> TypeError with its message
-//   running out of memory                           -> TypeError "Out of memory"
-// Inside the extraction step every exception, a failed host call included, becomes a TypeError with its message.
+//   a result longer than the host's longest string  -> TypeError with its message (text::TextTooLong)
+//   running out of memory, or a size that the       -> TypeError "Out of memory", never the library's own
+//   standard library cannot hold (length_error)        text ("basic_string::_M_create")
+// Inside the extraction step every exception, a failed host call included, becomes a TypeError with its message,
+// "Out of memory" for those two.
 // While the host tears an environment down (worker.terminate(), process.exit()) it takes no script error: then
 // the call ends without a result, since no script runs there any more; nothing here aborts or is fatal.
 #pragma once
@@ -15,6 +19,8 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+
+#include "text/text_too_long.h"
 
 namespace binding {
 
@@ -30,11 +36,18 @@ class SlotMisuse : public std::logic_error {
   using std::logic_error::logic_error;
 };
 
+// A Node-API call has failed and its exception is pending in the host: the guard ends the call and leaves it
+// there. No standard exception, so that no handler of the work's failures takes it for one of them.
+class HostCallFailed {};
+
 // Raises the wrong-call TypeError and returns the null result.
 Napi::Value raise_wrong_call(Napi::Env env, const char* message) noexcept;
 
-// The binding error for a Node-API call that has just failed, built from the host's state.
-Napi::Error host_failure(napi_env env);
+// For a Node-API call that has just failed: when a script exception is pending (a callback threw), it stays
+// pending as it is, whatever value it is, since asking it anything (a Proxy's traps, its properties) would run
+// script; otherwise the host's TypeError or Error for the failure's status is raised.
+void raise_host_failure(napi_env env) noexcept;
+// raise_host_failure, then HostCallFailed.
 [[noreturn]] void throw_host_failure(napi_env env);
 
 // The guard of every handler and of the module initialiser: whatever the work throws reaches script by the
@@ -57,9 +70,15 @@ template <typename Work>
 Napi::Value run_guarded(Napi::Env env, Work&& work) {
   try {
     return work();
-  } catch (const Napi::Error& failed_host_call) {
-    return detail::throw_into_script(failed_host_call);
+  } catch (const HostCallFailed&) {
+    return Napi::Value();
+  } catch (const Napi::Error& failed_wrapper_call) {
+    return detail::throw_into_script(failed_wrapper_call);
   } catch (const std::bad_alloc&) {
+    return detail::raise_type_error(env, detail::out_of_memory);
+  } catch (const text::TextTooLong& too_long) {
+    return detail::raise_type_error(env, too_long.what());
+  } catch (const std::length_error&) {
     return detail::raise_type_error(env, detail::out_of_memory);
   } catch (const ArgumentRefused& refused) {
     return detail::raise_error(env, refused.what());
@@ -75,6 +94,8 @@ Napi::Value run_extraction_guarded(Napi::Env env, Work&& work) {
   try {
     return work();
   } catch (const std::bad_alloc&) {
+    return raise_wrong_call(env, detail::out_of_memory);
+  } catch (const std::length_error&) {
     return raise_wrong_call(env, detail::out_of_memory);
   } catch (const std::exception& failure) {
     return raise_wrong_call(env, failure.what());

@@ -22,14 +22,14 @@ class HostCallbackSlot {
     if (napi_create_reference(env, value, 1, &fresh) != napi_ok) throw_host_failure(env);
     if (reference_ != nullptr) {
       if (napi_delete_reference(environment_, reference_) != napi_ok) {
-        Napi::Error failure = host_failure(environment_);
+        raise_host_failure(environment_);
         napi_delete_reference(env, fresh);
-        throw failure;
+        throw HostCallFailed();
       }
     } else if (napi_add_env_cleanup_hook(env, &HostCallbackSlot::release_at_teardown, env) != napi_ok) {
-      Napi::Error failure = host_failure(env);
+      raise_host_failure(env);
       napi_delete_reference(env, fresh);
-      throw failure;
+      throw HostCallFailed();
     }
     environment_ = env;
     reference_ = fresh;

@@ -48,8 +48,10 @@ struct InflateOutcome {
   std::string zlib_message;  // empty when zlib left none
 };
 
-// Runs inflate step by step until it stops answering Z_OK, appending what each step produced.
-InflateOutcome inflate_all(std::string& body, OutputBlocks& output) {
+// Runs inflate step by step until it stops answering Z_OK or the output passes most_bytes, appending what each
+// step produced. The stream's total_out counts in zlib's uLong, which a 64-bit Windows build keeps in 32 bits,
+// so the output is counted here.
+InflateOutcome inflate_all(std::string& body, OutputBlocks& output, std::size_t most_bytes) {
   InflateStream owner;
   z_stream& stream = owner.get();
   stream.next_in = reinterpret_cast<Bytef*>(body.data());
@@ -61,27 +63,28 @@ InflateOutcome inflate_all(std::string& body, OutputBlocks& output) {
     stream.next_out = chunk;
     stream.avail_out = static_cast<uInt>(chunk_size);
     code = inflate(&stream, Z_NO_FLUSH);
-    if (stream.total_out > output.size()) {
-      output.append(reinterpret_cast<const char*>(chunk), stream.total_out - output.size());
-    }
+    const std::size_t produced = chunk_size - stream.avail_out;
+    if (produced != 0) output.append(reinterpret_cast<const char*>(chunk), produced);
     write_trace_line(code);
-  } while (code == Z_OK);
+  } while (code == Z_OK && output.size() <= most_bytes);
 
   return {code, stream.msg != nullptr ? stream.msg : ""};
 }
 
 }  // namespace
 
-std::string inflate_payload(std::string body) {
+InflatedPayload inflate_payload(std::string body, std::size_t most_bytes) {
   descramble(body, config::payload_scramble_table, config::payload_scramble_table_size);
-  OutputBlocks output;
-  const InflateOutcome outcome = inflate_all(body, output);
-  std::string().swap(body);  // not needed past inflating, and the join below needs the output's size again
-  if (outcome.code != Z_STREAM_END) {
+  InflatedPayload inflated;
+  const InflateOutcome outcome = inflate_all(body, inflated.output, most_bytes);
+  std::string().swap(body);  // not needed past inflating, and the output's string needs room again
+  // Z_OK is the answer of a step that was not the last: the stage stopped short.
+  inflated.whole = outcome.code != Z_OK;
+  if (inflated.whole && outcome.code != Z_STREAM_END) {
     throw std::runtime_error("Exception during zlib decompression: (" + std::to_string(outcome.code) + ") " +
                              outcome.zlib_message);
   }
-  return output.join();
+  return inflated;
 }
 
 }  // namespace payload

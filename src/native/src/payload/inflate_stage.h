@@ -1,11 +1,20 @@
 // Descrambles a payload body and inflates it as raw deflate data, tracing each step on standard output.
 #pragma once
 
+#include <cstddef>
 #include <string>
+
+#include "payload/output_blocks.h"
 
 namespace payload {
 
-// Throws std::runtime_error carrying the stage's message when the data cannot be inflated.
-std::string inflate_payload(std::string body);
+struct InflatedPayload {
+  OutputBlocks output;
+  bool whole = true;  // false when the stage stopped short, its output past most_bytes
+};
+
+// Stops after the step whose output passes `most_bytes`, since no reader can take more. Throws
+// std::runtime_error carrying the stage's message when the data cannot be inflated.
+InflatedPayload inflate_payload(std::string body, std::size_t most_bytes);
 
 }  // namespace payload

@@ -20,20 +20,24 @@ void OutputBlocks::append(const char* data, std::size_t size) {
   }
 }
 
-std::string OutputBlocks::join() {
-  std::string joined;
-  if (blocks_.size() == 1) {
-    joined = std::move(blocks_.front());
-  } else if (!blocks_.empty()) {
-    joined.reserve(size_);
-    for (std::string& block : blocks_) {
-      joined += block;
-      std::string().swap(block);
-    }
+std::unique_ptr<char[]> OutputBlocks::join() {
+  std::unique_ptr<char[]> joined(new char[size_]);
+  char* out = joined.get();
+  for (std::string& block : blocks_) {
+    block.copy(out, block.size());
+    out += block.size();
+    std::string().swap(block);
   }
   blocks_.clear();
   size_ = 0;
   return joined;
+}
+
+std::vector<std::string> OutputBlocks::take_blocks() {
+  std::vector<std::string> taken;
+  taken.swap(blocks_);
+  size_ = 0;
+  return taken;
 }
 
 }  // namespace payload

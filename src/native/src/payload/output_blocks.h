@@ -1,7 +1,8 @@
-// The inflate stage's output, gathered in blocks and joined once at the end.
+// The inflate stage's output, gathered in blocks.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,12 @@ class OutputBlocks {
 
   void append(const char* data, std::size_t size);
   std::size_t size() const { return size_; }
-  // The bytes in order, in one string of their size; the blocks are empty afterwards.
-  std::string join();
+  const std::vector<std::string>& blocks() const { return blocks_; }
+
+  // The bytes in order, in one heap block of size() bytes; empty afterwards.
+  std::unique_ptr<char[]> join();
+  // The blocks themselves, in order; empty afterwards.
+  std::vector<std::string> take_blocks();
 
  private:
   std::vector<std::string> blocks_;

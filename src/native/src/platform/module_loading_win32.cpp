@@ -1,10 +1,12 @@
 // How the Windows module reaches its host: registration from the C runtime's table of load-time
-// initialisers, and Node-API bound lazily to whichever executable loaded the module.
+// initialisers, and Node-API bound lazily to whichever executable loaded the module, which also answers the
+// functions looked up by name.
 #include <windows.h>
 
 #include <delayimp.h>
 #include <string.h>
 
+#include "platform/host_process.h"
 #include "platform/module_registration.h"
 
 namespace {
@@ -20,6 +22,21 @@ FARPROC WINAPI bind_node_imports_to_host(unsigned notification, PDelayLoadInfo i
 }
 
 }  // namespace
+
+namespace platform {
+
+// The executable that hosts the module, as for the bound imports.
+HostFunction find_host_function(const char* name) {
+  return reinterpret_cast<HostFunction>(GetProcAddress(GetModuleHandleA(nullptr), name));
+}
+
+bool keep_module_loaded() {
+  HMODULE self = nullptr;
+  return GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                            reinterpret_cast<LPCSTR>(&keep_module_loaded), &self) != 0;
+}
+
+}  // namespace platform
 
 extern "C" {
 

@@ -12,6 +12,7 @@
 #include "signing/base64.h"
 #include "signing/styled_json.h"
 #include "signing/url_signer.h"
+#include "text/text_too_long.h"
 
 namespace signing {
 
@@ -49,9 +50,27 @@ Json::Value text_value(std::string_view text) {
   return Json::Value(Json::StaticString(text.data()));
 }
 
+std::size_t token_size(std::size_t request_text_size) {
+  return config::token_prefix_text().size() + base64_encoded_size(request_text_size);
+}
+
+// Written once into the text's own room when it fits, as it does for the usual request. The first writing
+// measures a longer text, so that a token past `longest` bytes throws before the text's room is asked for.
+void write_request_text(const Json::Value& request, SizedText& request_text, std::size_t longest) {
+  const std::size_t size =
+      write_styled_json_within(request, request_text.make_room(SizedText::room_size), SizedText::room_size);
+  const std::size_t token = token_size(size);
+  if (token > longest) throw text::TextTooLong(token, token, longest);
+  if (size <= SizedText::room_size) {
+    request_text.shorten(size);
+  } else {
+    write_styled_json_within(request, request_text.make_room(size), size);
+  }
+}
+
 }  // namespace
 
-void build_request_token(const RequestFields& fields, SizedText& out) {
+void build_request_token(const RequestFields& fields, SizedText& out, std::size_t longest) {
   // The object refers to these two in place, so they outlive it.
   TimeToken time_token;
   char url_signature[url_signature_size + 1];
@@ -71,18 +90,11 @@ void build_request_token(const RequestFields& fields, SizedText& out) {
   url_signature[url_signature_size] = '\0';
   request[Json::StaticString("urlsign")] = Json::StaticString(url_signature);
 
-  // Written once into the text's own room when it fits, as it does for the usual request.
-  SizedText text;
-  const std::size_t text_size =
-      write_styled_json_within(request, text.make_room(SizedText::room_size), SizedText::room_size);
-  if (text_size <= SizedText::room_size) {
-    text.shorten(text_size);
-  } else {
-    write_styled_json_within(request, text.make_room(text_size), text_size);
-  }
+  SizedText request_text;
+  write_request_text(request, request_text, longest);
   const std::string_view prefix = config::token_prefix_text();
-  const std::string_view written = text.view();
-  char* token = out.make_room(prefix.size() + base64_encoded_size(written.size()));
+  const std::string_view written = request_text.view();
+  char* token = out.make_room(token_size(written.size()));
   prefix.copy(token, prefix.size());
   base64_encode_to(written.data(), written.size(), token + prefix.size());
 }

@@ -1,6 +1,7 @@
 // The signed request token that the application sends to its service.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -20,7 +21,8 @@ struct RequestFields {
   std::string_view campaign;
 };
 
-// Writes the token into `out`.
-void build_request_token(const RequestFields& fields, SizedText& out);
+// Writes the token into `out`. A token of more than `longest` bytes throws text::TextTooLong before its room,
+// or that of a long request text, is asked for.
+void build_request_token(const RequestFields& fields, SizedText& out, std::size_t longest);
 
 }  // namespace signing

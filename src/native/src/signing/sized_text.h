@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "signing/secure_wipe.h"
 
@@ -39,6 +40,14 @@ class SizedText {
   void shorten(std::size_t size) { size_ = size; }
 
   std::string_view view() const { return {data_, size_}; }
+
+  // The heap block that holds a long text, handed over, the text left empty; null for a text in the room.
+  std::unique_ptr<char[]> release_block() {
+    if (data_ == room_) return nullptr;
+    data_ = room_;
+    size_ = 0;
+    return std::move(long_text_);
+  }
 
  private:
   void wipe_room() {

@@ -1,0 +1,94 @@
+#include "binding/result_strings.h"
+
+#include <memory>
+#include <utility>
+
+#include "binding/failures.h"
+#include "platform/host_process.h"
+#include "text/text_too_long.h"
+
+namespace binding {
+namespace {
+
+// A 32-bit host that copies a long result into its heap cannot always find room for the copy beside the block
+// it copies from, and then ends the process: a digest of a quarter of a gigabyte fails so. There a long result
+// is handed over as an external string, as Node.js keeps its own long strings outside its heap. A 64-bit host
+// has the room, and copies.
+constexpr bool copies_may_find_no_room = sizeof(void*) == 4;
+constexpr std::size_t handed_over_from = std::size_t{64} << 20;  // bytes
+
+template <typename Unit>
+using CopyingMaker = napi_status(NAPI_CDECL*)(napi_env, const Unit*, std::size_t, napi_value*);
+template <typename Unit>
+using AdoptingMaker = napi_status(NAPI_CDECL*)(napi_env, Unit*, std::size_t, napi_finalize, void*, napi_value*,
+                                               bool*);
+
+// The host calls it when the string goes, or at once when it copied the text after all; without an
+// environment when that has ended first.
+template <typename Unit>
+void NAPI_CDECL free_block(napi_env, void* block, void*) {
+  delete[] static_cast<Unit*>(block);
+}
+
+// `adopting` names node_api_create_external_string_latin1 or _utf16, which came with Node.js 20.4: an older
+// host has neither, so they are looked up rather than imported. The host may call free_block as late as when
+// it tears its heap down, after a worker's end has let the module go: the module stays loaded from the first
+// string handed over, and cannot be loaded afresh in a later worker of a process whose workers alone load it.
+template <typename Unit>
+Napi::String hand_over(Napi::Env env, std::unique_ptr<Unit[]> block, std::size_t length, const char* adopting,
+                       CopyingMaker<Unit> copying) {
+  napi_value result = nullptr;
+  if (copies_may_find_no_room && length * sizeof(Unit) >= handed_over_from) {
+    const auto adopt = reinterpret_cast<AdoptingMaker<Unit>>(platform::find_host_function(adopting));
+    bool copied = false;
+    if (adopt != nullptr && platform::keep_module_loaded() &&
+        adopt(env, block.get(), length, free_block<Unit>, nullptr, &result, &copied) == napi_ok) {
+      block.release();  // the host's from now on, copied or not
+      return Napi::String(env, result);
+    }
+  }
+  if (copying(env, block.get(), length, &result) != napi_ok) throw_host_failure(env);
+  return Napi::String(env, result);
+}
+
+Napi::String hand_over_latin1(Napi::Env env, std::unique_ptr<char[]> block, std::size_t length) {
+  return hand_over<char>(env, std::move(block), length, "node_api_create_external_string_latin1",
+                         napi_create_string_latin1);
+}
+
+}  // namespace
+
+void check_ascii_result(std::size_t size) {
+  if (size > longest_host_string) throw text::TextTooLong(size, size, longest_host_string);
+}
+
+// ASCII reads the same as UTF-8 and as Latin-1; the host copies a Latin-1 text without decoding it.
+Napi::String make_ascii_string(Napi::Env env, std::string_view ascii) {
+  napi_value result = nullptr;
+  if (napi_create_string_latin1(env, ascii.data(), ascii.size(), &result) != napi_ok) throw_host_failure(env);
+  return Napi::String(env, result);
+}
+
+Napi::String make_ascii_string(Napi::Env env, signing::SizedText& ascii) {
+  const std::size_t size = ascii.view().size();
+  if (!copies_may_find_no_room || size < handed_over_from) return make_ascii_string(env, ascii.view());
+  return hand_over_latin1(env, ascii.release_block(), size);
+}
+
+Napi::String make_string(Napi::Env env, text::HostText formed) {
+  switch (formed.form) {
+    case text::HostText::Form::latin1:
+      return hand_over_latin1(env, std::move(formed.bytes), formed.length);
+    case text::HostText::Form::utf16:
+      return hand_over<char16_t>(env, std::move(formed.units), formed.length,
+                                 "node_api_create_external_string_utf16", napi_create_string_utf16);
+    case text::HostText::Form::utf8:
+      break;
+  }
+  // Node-API has no external UTF-8 string: the host reads the bytes into a string of its own.
+  napi_value result = nullptr;
+  if (napi_create_string_utf8(env, formed.bytes.get(), formed.length, &result) != napi_ok) throw_host_failure(env);
+  return Napi::String(env, result);
+}
+
+}  // namespace binding

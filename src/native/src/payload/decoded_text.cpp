@@ -1,0 +1,56 @@
+#include "payload/decoded_text.h"
+
+#include <utility>
+
+#include "text/text_too_long.h"
+#include "text/utf8_reading.h"
+
+namespace payload {
+namespace {
+
+bool is_ascii(const std::vector<std::string>& blocks) {
+  unsigned char high_bits = 0;
+  for (const std::string& block : blocks) {
+    for (const char c : block) high_bits |= static_cast<unsigned char>(c);
+  }
+  return high_bits < 0x80;
+}
+
+// A text of more bytes than the host reads at once, whose string is short enough: the blocks are read into
+// the string's units here, each freed once read, so the bytes and the units are not held whole together.
+text::HostText read_here(OutputBlocks& output, const text::Utf16Measure& measure) {
+  text::HostText host_text;
+  host_text.length = measure.units;
+  std::vector<std::string> blocks = output.take_blocks();
+  if (measure.latin1) {
+    host_text.form = text::HostText::Form::latin1;
+    host_text.bytes.reset(new char[measure.units]);
+    text::read_utf8_as_latin1(blocks, host_text.bytes.get());
+  } else {
+    host_text.form = text::HostText::Form::utf16;
+    host_text.units.reset(new char16_t[measure.units]);
+    text::read_utf8_as_utf16(blocks, host_text.units.get());
+  }
+  return host_text;
+}
+
+}  // namespace
+
+text::HostText decoded_text(InflatedPayload inflated, std::size_t longest) {
+  OutputBlocks& output = inflated.output;
+  const std::size_t bytes = output.size();
+  // A string never has more characters than its UTF-8 bytes, so only a long text needs measuring; one that
+  // fits all the same has characters of several bytes.
+  if (!inflated.whole || bytes > longest) {
+    const text::Utf16Measure measure = text::measure_utf8(output.blocks());
+    if (!inflated.whole || measure.units > longest) throw text::TextTooLong(bytes, measure.units, longest);
+    return read_here(output, measure);
+  }
+  text::HostText host_text;
+  host_text.form = is_ascii(output.blocks()) ? text::HostText::Form::latin1 : text::HostText::Form::utf8;
+  host_text.length = bytes;
+  host_text.bytes = output.join();
+  return host_text;
+}
+
+}  // namespace payload

@@ -1,0 +1,16 @@
+// A result longer than the host's longest string: no script string can hold it.
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+
+namespace text {
+
+// Says how many bytes the result has, how many characters (UTF-16 units) its string would have, and the
+// host's longest string, in characters.
+class TextTooLong : public std::length_error {
+ public:
+  TextTooLong(std::size_t bytes, std::size_t characters, std::size_t longest);
+};
+
+}  // namespace text
