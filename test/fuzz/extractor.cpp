@@ -18,7 +18,7 @@ namespace {
 using archive::ArchiveExtractor;
 
 void extract(const std::string& archive, const std::string& destination) {
-  ArchiveExtractor extractor(archive, "secret");
+  ArchiveExtractor extractor(archive, common::SecretText("secret"));
   if (extractor.open()) extractor.extract_all(destination);
   extractor.close();
 }

@@ -59,7 +59,7 @@ class ArchiveExtractorTest : public ScratchFolder {
     return count;
   }
   bool extract(const std::string& password = "", ExtractionSettings settings = {}) const {
-    ArchiveExtractor extractor(archive_, password, settings);
+    ArchiveExtractor extractor(archive_, common::SecretText(password), settings);
     if (!extractor.open()) throw std::runtime_error("not opened");
     return extractor.extract_all(destination_);
   }
@@ -86,7 +86,7 @@ TEST_F(ArchiveExtractorTest, AnArchiveWithNoEntriesExtractsNothing) {
 TEST_F(ArchiveExtractorTest, MissingOrForeignFilesDoNotOpen) {
   write_text("plain.txt", "not a zip archive at all");
   for (const std::string path : {root_ + "/missing.zip", root_ + "/plain.txt", root_}) {
-    ArchiveExtractor extractor(path, "");
+    ArchiveExtractor extractor(path, common::SecretText());
     EXPECT_FALSE(extractor.open()) << path;
   }
 }
@@ -282,7 +282,7 @@ TEST_F(ArchiveExtractorTest, AnArchiveCutInsideItsEndRecordDoesNotOpen) {
   for (std::uintmax_t length = whole - 22; length < whole; ++length) {
     fs::copy_file(whole_copy, archive_, fs::copy_options::overwrite_existing);
     fs::resize_file(archive_, length);
-    ArchiveExtractor extractor(archive_, "");
+    ArchiveExtractor extractor(archive_, common::SecretText());
     EXPECT_FALSE(extractor.open()) << length << " of " << whole << " bytes";
   }
   fs::copy_file(whole_copy, archive_, fs::copy_options::overwrite_existing);

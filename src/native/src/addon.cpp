@@ -4,8 +4,11 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "archive/extraction.h"
+#include "common/secret_text.h"
+#include "config/scrambled_text.h"
 #include "binding/arguments.h"
 #include "binding/call_arguments.h"
 #include "binding/failures.h"
@@ -23,31 +26,32 @@
 namespace {
 
 Napi::Value run_extraction(Napi::Env env, const std::string& archive_path, const std::string& destination,
-                           const std::string& password) {
+                           common::SecretText password) {
   return binding::run_extraction_guarded(env, [&] {
-    return Napi::Boolean::New(env, archive::extract_archive(archive_path, destination, password));
+    return Napi::Boolean::New(env, archive::extract_archive(archive_path, destination, std::move(password)));
   });
 }
 
 // e(archivePath, destination): the built-in password is the two fixed texts and the callback's answer.
 Napi::Value extract_with_builtin_password(const binding::CallArguments& info) {
   Napi::Env env = info.env();
-  if (!binding::accept_call(info, 2, {0, 1})) return env.Null();
+  binding::accept_call(info, 2, {0, 1});
   const std::string archive_path = binding::read_utf8(info[0]);
   const std::string destination = binding::read_utf8(info[1]);
-  std::string password = archive::builtin_password_texts();
-  password += binding::read_utf8(binding::call_host_callback(env));
-  return run_extraction(env, archive_path, destination, password);
+  common::SecretText password = config::builtin_password_texts();
+  binding::append_secret_utf8(binding::call_host_callback(env), password);
+  return run_extraction(env, archive_path, destination, std::move(password));
 }
 
 // u(archivePath, destination, password)
 Napi::Value extract_with_password(const binding::CallArguments& info) {
   Napi::Env env = info.env();
-  if (!binding::accept_call(info, 3, {0, 1, 2})) return env.Null();
+  binding::accept_call(info, 3, {0, 1, 2});
   const std::string archive_path = binding::read_utf8(info[0]);
   const std::string destination = binding::read_utf8(info[1]);
-  const std::string password = binding::read_utf8(info[2]);
-  return run_extraction(env, archive_path, destination, password);
+  common::SecretText password;
+  binding::append_secret_utf8(info[2], password);
+  return run_extraction(env, archive_path, destination, std::move(password));
 }
 
 // The token of g's arguments, converted strictly in argument order, so that the first argument of a wrong
@@ -71,7 +75,7 @@ void write_request_token(const binding::CallArguments& info, signing::SizedText&
 // g(urlText, userid, v_zelk, token, fl, lc, campaign)
 Napi::Value make_request_token(const binding::CallArguments& info) {
   Napi::Env env = info.env();
-  if (!binding::accept_call(info, 7, {0, 1, 3})) return env.Null();
+  binding::accept_call(info, 7, {0, 1, 3});
   signing::SizedText request_token;
   write_request_token(info, request_token);
   return binding::make_ascii_string(env, request_token);
@@ -80,7 +84,7 @@ Napi::Value make_request_token(const binding::CallArguments& info) {
 // h(text)
 Napi::Value sign_url(const binding::CallArguments& info) {
   Napi::Env env = info.env();
-  if (!binding::accept_call(info, 1, {0})) return env.Null();
+  binding::accept_call(info, 1, {0});
   const signing::UrlSignature signature = signing::url_sign(binding::Utf8Argument(info[0]).text());
   return binding::make_ascii_string(env, {signature.data(), signature.size()});
 }
@@ -94,8 +98,10 @@ Napi::Value decode_payload(const binding::CallArguments& info) {
                                    " bytes, fewer than its two-byte head");
   }
   std::string body(reinterpret_cast<const char*>(payload.data) + 2, payload.length - 2);
-  // The callback must answer with a text, though the text itself does not enter the decoding.
-  binding::read_utf8(binding::call_host_callback(env));
+  // The callback must answer with a text, though the text itself does not enter the decoding; it is the
+  // secret that completes e's password, so its copy is wiped.
+  common::SecretText answer;
+  binding::append_secret_utf8(binding::call_host_callback(env), answer);
   // No character takes more than three UTF-8 bytes: past three times the host's longest string, no string
   // can hold the output, and the stage stops there.
   payload::InflatedPayload inflated =
@@ -108,7 +114,7 @@ Napi::Value decode_payload(const binding::CallArguments& info) {
 // A short password's digest is far within the host's longest string; a long one's is measured first.
 Napi::Value digest_password(const binding::CallArguments& info) {
   Napi::Env env = info.env();
-  if (!binding::accept_call(info, 1, {0})) return env.Null();
+  binding::accept_call(info, 1, {0});
   signing::SizedText digest;
   const std::size_t units = binding::utf16_units(info[0]);
   if (binding::Utf8Argument::fits_room(units)) {

@@ -44,7 +44,7 @@ struct ArchiveExtractor::OpenArchive {
   ArchiveHandle handle;       // null for an archive without entries, which minizip cannot open
 };
 
-ArchiveExtractor::ArchiveExtractor(std::string archive_path, std::string password, ExtractionSettings settings)
+ArchiveExtractor::ArchiveExtractor(std::string archive_path, common::SecretText password, ExtractionSettings settings)
     : archive_path_(std::move(archive_path)), password_(std::move(password)), settings_(settings) {}
 
 ArchiveExtractor::~ArchiveExtractor() = default;

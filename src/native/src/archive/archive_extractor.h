@@ -6,13 +6,14 @@
 #include <string>
 
 #include "archive/extraction_settings.h"
+#include "common/secret_text.h"
 
 namespace archive {
 
 class ArchiveExtractor {
  public:
   // Touches no file. The password applies to encrypted entries only; an empty one is the empty password.
-  ArchiveExtractor(std::string archive_path, std::string password, ExtractionSettings settings = {});
+  ArchiveExtractor(std::string archive_path, common::SecretText password, ExtractionSettings settings = {});
   ~ArchiveExtractor();
   ArchiveExtractor(const ArchiveExtractor&) = delete;
   ArchiveExtractor& operator=(const ArchiveExtractor&) = delete;
@@ -31,7 +32,7 @@ class ArchiveExtractor {
  private:
   struct OpenArchive;
   std::string archive_path_;
-  std::string password_;
+  common::SecretText password_;
   ExtractionSettings settings_;
   std::unique_ptr<OpenArchive> archive_;
 };

@@ -20,8 +20,8 @@ bool is_supported(const unz_file_info64& info) {
 
 }  // namespace
 
-void copy_entry(unzFile handle, const unz_file_info64& info, const ArchiveEntry& entry, const std::string& password,
-                const ExtractionSettings& settings, OutputFile& file, const std::string& output_path) {
+void copy_entry(unzFile handle, const unz_file_info64& info, const ArchiveEntry& entry,
+                const common::SecretText& password, const ExtractionSettings& settings, OutputFile& file, const std::string& output_path) {
   const std::string& name = entry.name;
   if (!is_supported(info)) throw opening_failure(UNZ_BADZIPFILE, name);
   // minizip decrypts every entry it is given a password for, so only encrypted entries get one.

@@ -36,7 +36,7 @@ std::unique_ptr<OutputFile> prepare_output_file(OutputFolders& folders, const En
 }
 
 void extract_entry(unzFile handle, const ArchiveEntry& entry, const std::string& output_path,
-                   const std::string& password, const ExtractionSettings& settings, OutputFolders& folders) {
+                   const common::SecretText& password, const ExtractionSettings& settings, OutputFolders& folders) {
   unz_file_info64 info{};
   if (unzGetCurrentFileInfo64(handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
     throw entry_info_failure();

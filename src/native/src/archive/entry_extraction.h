@@ -9,6 +9,7 @@
 #include "archive/extraction_settings.h"
 #include "archive/output_file.h"
 #include "archive/output_folders.h"
+#include "common/secret_text.h"
 #include "unzip.h"
 
 namespace archive {
@@ -20,6 +21,6 @@ std::unique_ptr<OutputFile> prepare_output_file(OutputFolders& folders, const En
 // Writes the handle's current entry below the folders' destination, at output_path; an entry that cannot
 // be placed there is passed over. A failure throws its message.
 void extract_entry(unzFile handle, const ArchiveEntry& entry, const std::string& output_path,
-                   const std::string& password, const ExtractionSettings& settings, OutputFolders& folders);
+                   const common::SecretText& password, const ExtractionSettings& settings, OutputFolders& folders);
 
 }  // namespace archive

@@ -3,7 +3,6 @@
 #include "archive/archive_extractor.h"
 #include "archive/archive_messages.h"
 #include "archive/path_separators.h"
-#include "config/scrambled_text.h"
 #include "platform/platform.h"
 
 namespace archive {
@@ -20,23 +19,18 @@ bool is_device_path(const std::string& path) {
 }  // namespace
 
 bool extract_archive(const std::string& archive_path, const std::string& destination,
-                     const std::string& password) {
+                     common::SecretText password) {
   const std::string narrow_archive_path = platform::utf8_to_narrow_path(archive_path);
   const std::string narrow_destination = platform::utf8_to_narrow_path(destination);
   if (is_device_path(narrow_destination)) {
     throw device_path_failure(narrow_destination);
   }
-  ArchiveExtractor extractor(narrow_archive_path, password);
+  ArchiveExtractor extractor(narrow_archive_path, std::move(password));
   if (!extractor.open()) throw loading_failure();
   const bool extracted = extractor.extract_all(narrow_destination);
   extractor.close();
   return extracted;
 }
 
-std::string builtin_password_texts() {
-  std::string password(config::builtin_password_prefix_text());
-  password += config::builtin_password_core_text();
-  return password;
-}
 
 }  // namespace archive

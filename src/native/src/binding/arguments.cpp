@@ -1,26 +1,24 @@
 #include "binding/arguments.h"
 
 #include "binding/failures.h"
+#include "binding/utf8_argument.h"
 
 namespace binding {
 
-bool accept_call(const CallArguments& info, std::size_t count,
-                 std::initializer_list<std::size_t> string_arguments) {
-  if (info.count() != count) {
-    raise_wrong_call(info.env(), "Wrong number of arguments");
-    return false;
-  }
+void accept_call(const CallArguments& info, std::size_t count, std::initializer_list<std::size_t> string_arguments) {
+  if (info.count() != count) throw WrongCall("Wrong number of arguments");
   for (std::size_t index : string_arguments) {
-    if (!info[index].IsString()) {
-      raise_wrong_call(info.env(), "Wrong arguments");
-      return false;
-    }
+    if (!info[index].IsString()) throw WrongCall("Wrong arguments");
   }
-  return true;
 }
 
 std::string read_utf8(const Napi::Value& value) {
   return value.As<Napi::String>().Utf8Value();
+}
+
+void append_secret_utf8(const Napi::Value& value, common::SecretText& secret) {
+  const std::size_t length = utf8_length(value);
+  copy_utf8(value, secret.extend(length), length);
 }
 
 bool read_bool(const Napi::Value& value) {

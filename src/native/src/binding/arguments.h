@@ -9,16 +9,19 @@
 #include <string>
 
 #include "binding/call_arguments.h"
+#include "common/secret_text.h"
 
 namespace binding {
 
-// The count test for exact equality, then the string tests in the given order. On misuse raises the
-// wrong-call TypeError and returns false; the handler then returns null.
-bool accept_call(const CallArguments& info, std::size_t count,
-                 std::initializer_list<std::size_t> string_arguments);
+// The count test for exact equality, then the string tests in the given order; throws WrongCall on misuse,
+// before anything is converted.
+void accept_call(const CallArguments& info, std::size_t count, std::initializer_list<std::size_t> string_arguments);
 
 // The UTF-8 bytes of a script string, zero bytes included. Any other value fails in the host's conversion.
 std::string read_utf8(const Napi::Value& value);
+
+// The same bytes, added to the end of a secret text: a password, or the callback's answer that completes one.
+void append_secret_utf8(const Napi::Value& value, common::SecretText& secret);
 
 bool read_bool(const Napi::Value& value);
 std::int32_t read_int32(const Napi::Value& value);

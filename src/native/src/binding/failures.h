@@ -24,6 +24,12 @@
 
 namespace binding {
 
+// A call that breaks the argument rules: the wrong count, or no string where one is tested for.
+class WrongCall : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
 // A value that the host converted but that the work cannot take, such as a payload shorter than its head.
 class ArgumentRefused : public std::invalid_argument {
  public:
@@ -74,6 +80,8 @@ Napi::Value run_guarded(Napi::Env env, Work&& work) {
     return Napi::Value();
   } catch (const Napi::Error& failed_wrapper_call) {
     return detail::throw_into_script(failed_wrapper_call);
+  } catch (const WrongCall& misuse) {
+    return raise_wrong_call(env, misuse.what());
   } catch (const std::bad_alloc&) {
     return detail::raise_type_error(env, detail::out_of_memory);
   } catch (const text::TextTooLong& too_long) {

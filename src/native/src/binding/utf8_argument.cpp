@@ -1,7 +1,7 @@
 #include "binding/utf8_argument.h"
 
 #include "binding/failures.h"
-#include "signing/secure_wipe.h"
+#include "common/secure_wipe.h"
 
 namespace binding {
 
@@ -50,7 +50,7 @@ Utf8Argument::Utf8Argument(const Napi::Value& value, std::size_t units) {
 }
 
 Utf8Argument::~Utf8Argument() {
-  if (text_.data() == room_) signing::secure_wipe(room_, text_.size());
+  if (text_.data() == room_) common::secure_wipe(room_, text_.size());
 }
 
 }  // namespace binding

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "common/secure_wipe.h"
 #include "config/configuration.h"
 
 namespace config {
@@ -33,11 +34,7 @@ ScrambledCell::ScrambledCell(const ScrambledText& stored) : length_(stored.lengt
   std::copy(stored.bytes, stored.bytes + stored.length + 1, bytes_.begin());
 }
 
-ScrambledCell::~ScrambledCell() {
-  // volatile keeps the wipe from being dropped as a dead store at unload.
-  volatile std::uint8_t* bytes = bytes_.data();
-  for (std::size_t i = 0; i < capacity; ++i) bytes[i] = 0;
-}
+ScrambledCell::~ScrambledCell() { common::secure_wipe(bytes_.data(), capacity); }
 
 std::string_view ScrambledCell::plain() {
   std::call_once(unscrambled_, [this] {
@@ -66,6 +63,12 @@ std::string_view builtin_password_prefix_text() {
 std::string_view builtin_password_core_text() {
   static ScrambledCell cell(builtin_password_core);
   return cell.plain();
+}
+
+common::SecretText builtin_password_texts() {
+  common::SecretText password(builtin_password_prefix_text());
+  password.append(builtin_password_core_text());
+  return password;
 }
 
 }  // namespace config

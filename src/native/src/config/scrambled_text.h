@@ -4,10 +4,15 @@
 
 #include <string_view>
 
+#include "common/secret_text.h"
+
 namespace config {
 
 std::string_view token_prefix_text();
 std::string_view builtin_password_prefix_text();
 std::string_view builtin_password_core_text();
+
+// The fixed part of e's built-in archive password: the prefix, then the core.
+common::SecretText builtin_password_texts();
 
 }  // namespace config

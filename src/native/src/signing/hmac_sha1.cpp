@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "signing/secure_wipe.h"
+#include "common/secure_wipe.h"
 
 namespace signing {
 
@@ -37,10 +37,10 @@ void HmacSha1::compute(const void* text, std::size_t text_length, const void* ke
   finish();
   copy_digest(digest_out);
 
-  secure_wipe(key_block_, block_size);
-  secure_wipe(inner_pad_, block_size);
-  secure_wipe(outer_pad_, block_size);
-  secure_wipe(inner_digest, digest_size);
+  common::secure_wipe(key_block_, block_size);
+  common::secure_wipe(inner_pad_, block_size);
+  common::secure_wipe(outer_pad_, block_size);
+  common::secure_wipe(inner_digest, digest_size);
 }
 
 }  // namespace signing

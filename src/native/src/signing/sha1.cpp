@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "signing/secure_wipe.h"
+#include "common/secure_wipe.h"
 
 namespace signing {
 
@@ -14,12 +14,12 @@ Sha1::Sha1(Compression compression)
 
 Sha1::~Sha1() {
   // Nothing of the last message, its state or its digest outlives the engine.
-  secure_wipe(state_, sizeof state_);
-  secure_wipe(&count_low_, sizeof count_low_);
-  secure_wipe(&count_high_, sizeof count_high_);
-  secure_wipe(buffer_, sizeof buffer_);
-  secure_wipe(digest_, sizeof digest_);
-  secure_wipe(work_, sizeof work_);
+  common::secure_wipe(state_, sizeof state_);
+  common::secure_wipe(&count_low_, sizeof count_low_);
+  common::secure_wipe(&count_high_, sizeof count_high_);
+  common::secure_wipe(buffer_, sizeof buffer_);
+  common::secure_wipe(digest_, sizeof digest_);
+  common::secure_wipe(work_, sizeof work_);
 }
 
 void Sha1::start() {
@@ -74,11 +74,11 @@ void Sha1::finish() {
     for (int j = 0; j < 4; ++j) digest_[4 * i + j] = static_cast<std::uint8_t>(state_[i] >> (24 - 8 * j));
   }
 
-  secure_wipe(buffer_, sizeof buffer_);
-  secure_wipe(state_, sizeof state_);
+  common::secure_wipe(buffer_, sizeof buffer_);
+  common::secure_wipe(state_, sizeof state_);
   count_low_ = 0;
   count_high_ = 0;
-  secure_wipe(count_bytes, sizeof count_bytes);
+  common::secure_wipe(count_bytes, sizeof count_bytes);
   // One more round over the zeroed block leaves a state that is neither the digest nor the initial value.
   compress_blocks_(state_, work_, buffer_, 1);
 }

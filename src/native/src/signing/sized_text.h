@@ -8,7 +8,8 @@
 #include <string_view>
 #include <utility>
 
-#include "signing/secure_wipe.h"
+#include "common/assertions.h"
+#include "common/secure_wipe.h"
 
 namespace signing {
 
@@ -33,11 +34,15 @@ class SizedText {
       data_ = long_text_.get();
     }
     size_ = size;
+    room_made_ = size;
     return data_;
   }
 
-  // Keeps the first `size` bytes of the room made last; `size` must not exceed that room's.
-  void shorten(std::size_t size) { size_ = size; }
+  // Keeps the first `size` bytes of the room made last.
+  void shorten(std::size_t size) {
+    ADDON_ASSERT(size <= room_made_);
+    size_ = size;
+  }
 
   std::string_view view() const { return {data_, size_}; }
 
@@ -46,17 +51,20 @@ class SizedText {
     if (data_ == room_) return nullptr;
     data_ = room_;
     size_ = 0;
+    room_made_ = 0;
     return std::move(long_text_);
   }
 
  private:
+  // All of the room made last, since a shortened text may have been written longer first.
   void wipe_room() {
-    if (data_ == room_) secure_wipe(room_, size_);
+    if (data_ == room_) common::secure_wipe(room_, room_made_);
   }
 
   char room_[room_size + 1];
   char* data_ = room_;
   std::size_t size_ = 0;
+  std::size_t room_made_ = 0;
   std::unique_ptr<char[]> long_text_;
 };
 

@@ -6,7 +6,7 @@
 #include "config/configuration.h"
 #include "signing/base64.h"
 #include "signing/hmac_sha1.h"
-#include "signing/secure_wipe.h"
+#include "common/secure_wipe.h"
 
 namespace signing {
 
@@ -24,7 +24,7 @@ UrlSignature url_sign(std::string_view text) {
     HmacSha1 hmac;
     hmac.compute(text.data(), text.size(), key, key_length, digest);
   }
-  secure_wipe(key, sizeof key);
+  common::secure_wipe(key, sizeof key);
   static_assert(base64_encoded_size(HmacSha1::digest_size) == url_signature_size);
   UrlSignature signature;
   base64_encode_to(digest, sizeof digest, signature.data());

@@ -1,10 +1,10 @@
-// Zeroing key material and hash state that is not read again.
+// Zeroing memory that held a secret, once nothing reads it again. The one wipe of the module.
 #pragma once
 
 #include <cstddef>
 #include <cstring>
 
-namespace signing {
+namespace common {
 
 // The empty assembly statement claims to read the memory, so the compiler cannot drop the zeroing as a dead
 // store, while memset still zeroes a word at a time rather than a byte.
@@ -13,4 +13,4 @@ inline void secure_wipe(void* data, std::size_t length) {
   __asm__ __volatile__("" : : "r"(data) : "memory");
 }
 
-}  // namespace signing
+}  // namespace common
