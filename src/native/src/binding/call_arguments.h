@@ -9,7 +9,8 @@
 namespace binding {
 
 // The first eight arguments are held in the object itself, so that no call of the module's functions needs
-// a heap block for them; reading at or past the count yields undefined.
+// a heap block for them (g, the longest, takes seven), while a call with more is still read whole, as every
+// argument passed reaches the handler; reading at or past the count yields undefined.
 class CallArguments {
  public:
   CallArguments(napi_env env, napi_callback_info info);
