@@ -30,8 +30,8 @@ std::int32_t read_int32(const Napi::Value& value) {
 }
 
 // Both queries, in this order, as callers have always seen them fail: the typed-array query refuses what is no
-// byte view at all (a string, an ArrayBuffer, a DataView), and the buffer query then gives the bytes' address
-// and length in bytes whatever the view's element type. The element details are not used.
+// typed array at all (a string, an ArrayBuffer, a DataView), and the buffer query then gives the bytes' address
+// and length in bytes. The typed-array details are not used beyond that refusal.
 ByteView read_byte_buffer(const Napi::Value& value) {
   napi_env env = value.Env();
   napi_typedarray_type type;
