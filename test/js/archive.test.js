@@ -80,7 +80,9 @@ function assertTypeError(call, message) {
 
 // Method and encryption flag of every entry in the central directory, as the fixture maker read them.
 function entriesOf(name) {
-  return facts.layouts[name].records.map((record) => ({ encrypted: (record.flags & 1) === 1, method: record.method }));
+  const { records } = facts.layouts[name];
+  assert.ok(records.length > 0, `${name}: no records`);
+  return records.map((record) => ({ encrypted: (record.flags & 1) === 1, method: record.method }));
 }
 
 const encryptedArchives = [
