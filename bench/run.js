@@ -1,26 +1,36 @@
 'use strict';
 // The benchmark: each function of the module against its peers, in this host. Prints a table of medians,
 // spread and ratios (peer time / module time: above 1, the module is faster) and writes it as JSON.
-// Usage: node bench/run.js [--module PATH] [--json FILE] [--only ROW_NAME_PART[|ROW_NAME_PART...]]
+// Usage: node bench/run.js [--module PATH] [--json FILE] [--only ROW_NAME_PART[|ROW_NAME_PART...]] [--rounds N]
+// --rounds sets every row's number of rounds (a short run to try the rows). The u rows read the archives in
+// ADDON_BENCH_ARCHIVES (default src/native/build/bench-archives), which this host makes when it can start zip;
+// the Windows host needs them made in Linux first (node bench/make-archives.js DIR).
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { spawnSync } = require('child_process');
-const memoryCases = { ...require('./rows/payload').memoryCases, ...require('./rows/archive').memoryCases };
 
 const root = path.resolve(__dirname, '..');
 const hostBuild = process.platform === 'win32' ? 'win32-ia32' : 'linux-x64';
 const options = { module: path.join(root, 'src', 'native', 'build', hostBuild, 'addon.node'),
-  json: path.join(root, 'src', 'native', 'build', `bench-${hostBuild}.json`), only: '' };
+  json: path.join(root, 'src', 'native', 'build', `bench-${hostBuild}.json`), only: '', rounds: '' };
 for (let i = 2; i < process.argv.length; i += 2) {
   const key = process.argv[i].replace(/^--/, '');
   if (!(key in options) || process.argv[i + 1] === undefined) {
     console.error(`run.js: unknown option ${process.argv[i]}`);
     process.exit(2);
   }
-  options[key] = path.isAbsolute(process.argv[i + 1]) || key === 'only' ? process.argv[i + 1]
+  options[key] = path.isAbsolute(process.argv[i + 1]) || key === 'only' || key === 'rounds' ? process.argv[i + 1]
     : path.resolve(process.argv[i + 1]);
 }
+if (options.rounds !== '' && !(Number.isInteger(Number(options.rounds)) && Number(options.rounds) >= 1)) {
+  console.error(`run.js: --rounds takes a whole number from 1, not ${options.rounds}`);
+  process.exit(2);
+}
+process.env.ADDON_BENCH_ARCHIVES ||= path.join(root, 'src', 'native', 'build', 'bench-archives');
+if (process.platform !== 'win32') require('./make-archives').makeAll(process.env.ADDON_BENCH_ARCHIVES);
+// Read after the archives' folder is settled: the u cases exist only where there are archives.
+const memoryCases = { ...require('./rows/payload').memoryCases, ...require('./rows/archive').memoryCases };
 
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'addon-bench-'));
 
@@ -36,7 +46,7 @@ function runChild(script, args) {
 function timedRows() {
   return ['signing', 'payload', 'archive'].flatMap((group) => {
     const resultFile = path.join(scratch, `rows-${group}.json`);
-    runChild('worker.js', [options.module, group, resultFile, options.only]);
+    runChild('worker.js', [options.module, group, resultFile, options.only, options.rounds]);
     return JSON.parse(fs.readFileSync(resultFile, 'utf8'));
   });
 }

@@ -2,12 +2,13 @@
 // One process of the benchmark for one group of rows, so that the inputs of one group do not crowd the
 // address space of the next (the Windows host is a 32-bit process): loads the module, checks that each row's
 // two sides agree, times them and writes the figures to a JSON file. Its standard output takes d's trace
-// lines, so the parent points it at a file. Usage: node worker.js MODULE GROUP RESULT_FILE [ROW_NAME_PART[|...]]
+// lines, so the parent points it at a file.
+// Usage: node worker.js MODULE GROUP RESULT_FILE [ROW_NAME_PART[|...]] [ROUNDS]
 const fs = require('fs');
 const assert = require('assert');
 const { compare } = require('./harness');
 
-const [modulePath, group, resultFile, only] = process.argv.slice(2);
+const [modulePath, group, resultFile, only, rounds] = process.argv.slice(2);
 const addon = require(modulePath);
 addon.i(() => 'known to the application');
 
@@ -28,6 +29,6 @@ function checkAgreement(row) {
 const results = [];
 for (const row of rows) {
   checkAgreement(row);
-  results.push({ name: row.name, peerName: row.peerName, ...compare(row) });
+  results.push({ name: row.name, peerName: row.peerName, ...compare(rounds ? { ...row, rounds: Number(rounds) } : row) });
 }
 fs.writeFileSync(resultFile, JSON.stringify(results));

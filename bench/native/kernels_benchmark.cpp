@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../../test/fixtures/generated_text.h"
 #include "config/configuration.h"
 #include "payload/descrambler.h"
 #include "payload/inflate_stage.h"
@@ -20,15 +21,8 @@
 
 namespace {
 
-std::string text_of(std::size_t length) {
-  std::string text(length, '\0');
-  std::uint32_t state = 7;
-  for (auto& c : text) {
-    state = state * 1664525u + 1013904223u;
-    c = static_cast<char>(' ' + (state >> 24) % 95);
-  }
-  return text;
-}
+// Printable characters that deflate shrinks by a fifth.
+std::string text_of(std::size_t length) { return generated::bytes(length, 7, ' ', 95); }
 
 void compression(benchmark::State& state, signing::sha1_compression::Function function, bool needs_extensions) {
   if (needs_extensions && !platform::cpu_has_sha_extensions()) {

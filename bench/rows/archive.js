@@ -1,8 +1,9 @@
 'use strict';
 // u against the other ways to unpack a ZipCrypto archive: Info-ZIP unzip and 7-Zip (Linux only), adm-zip's
-// extractAllTo in script, and the file-system floor, the same folders and files written from memory with
-// their times set. The archives are made beforehand by bench/make-archives.js in ADDON_BENCH_ARCHIVES;
-// without it there are no u rows.
+// extractAllTo in script, and the file-system floors: the same folders and files written from memory with
+// their times set on the open file, as the module sets them, and once more with each file written to a
+// temporary name and moved over its own, as the module writes it. The archives are made beforehand by
+// bench/make-archives.js in ADDON_BENCH_ARCHIVES; without it there are no u rows.
 const crypto = require('crypto');
 const fs = require('fs');
 const os = require('os');
@@ -34,10 +35,15 @@ function walk(dir, visit, relative = '') {
   }
 }
 
-// Names and content digests of a tree, in one text, for comparing what two extractions wrote.
+// Names, content digests and file times (to the second) of a tree, in one text, for comparing what two
+// extractions wrote.
 function treeDigest(dir) {
   const lines = [];
-  walk(dir, (name, bytes) => lines.push(`${name.split(path.sep).join('/')} ${bytes ? crypto.createHash('sha1').update(bytes).digest('hex') : '/'}`));
+  walk(dir, (name, bytes) => {
+    const file = bytes ? `${crypto.createHash('sha1').update(bytes).digest('hex')} ` +
+      `${Math.round(fs.statSync(path.join(dir, name)).mtimeMs / 1000)}` : '/';
+    lines.push(`${name.split(path.sep).join('/')} ${file}`);
+  });
   return lines.sort().join('\n');
 }
 
@@ -62,14 +68,21 @@ function loadContent(name) {
   return { folders, files };
 }
 
-function writeFloor(content) {
+// What any extractor must at least do: make the folders, write the files and set their times on the open file.
+// With `moved`, each file is written to a temporary name and moved over its own, so that a failed entry would
+// leave nothing behind: the two floors tell the cost of that design from the rest.
+function writeFloor(content, moved = false) {
   const dest = freshFolder();
   fs.mkdirSync(dest, { recursive: true });
   for (const folder of content.folders) fs.mkdirSync(path.join(dest, folder));
   for (const file of content.files) {
     const target = path.join(dest, file.relative);
-    fs.writeFileSync(target, file.bytes);
-    fs.utimesSync(target, file.time, file.time);
+    const written = moved ? path.join(path.dirname(target), '.~axbench0.tmp') : target;
+    const fd = fs.openSync(written, moved ? 'wx' : 'w');
+    fs.writeSync(fd, file.bytes);
+    fs.futimesSync(fd, file.time, file.time);
+    fs.closeSync(fd);
+    if (moved) fs.renameSync(written, target);
   }
   return dest;
 }
@@ -96,7 +109,8 @@ function peers(name) {
         return dest;
       }]);
   }
-  list.push(['file-system floor', () => writeFloor(contentOf(name))]);
+  list.push(['file-system floor', () => writeFloor(contentOf(name))],
+    ['file-system floor, moved', () => writeFloor(contentOf(name), true)]);
   return list;
 }
 

@@ -7,6 +7,7 @@ const os = require('os');
 const path = require('path');
 const { execFileSync } = require('child_process');
 const { encodePayload, readScrambleTable, HEAD_SIZE } = require('../../lib/payload-encoder');
+const { generatedBytes } = require('../fixtures/generated-text');
 
 const root = path.join(__dirname, '..', '..');
 const outDir = path.resolve(process.argv[2]);
@@ -30,15 +31,7 @@ const hmacCases = [[10, Buffer.alloc(20, 0x0b), 'Hi There'], [2, Buffer.from('Je
   ([half, key, text]) => Buffer.concat([Buffer.from([half]), key, Buffer.from(text)]));
 
 // Bytes of four bits each, which deflate halves.
-function nibbles(length, seed) {
-  const bytes = Buffer.alloc(length);
-  let state = seed;
-  for (let i = 0; i < length; i++) {
-    state = (Math.imul(state, 1103515245) + 12345) >>> 0;
-    bytes[i] = state >>> 28;
-  }
-  return bytes;
-}
+const nibbles = (length, seed) => generatedBytes(length, seed, 0, 16);
 
 // Small ZipCrypto archives made by Info-ZIP under the password of the archive targets, each within the 64 KiB
 // they are given: entries of none to three pieces of 16 KiB, stored and deflated, beside plain entries, with a

@@ -33,7 +33,8 @@ fs::path root;
 }
 
 std::string extract(const fs::path& archive, const fs::path& destination, std::uint64_t read_ahead_threshold) {
-  ArchiveExtractor extractor(archive.string(), common::SecretText("secret"), ExtractionSettings{read_ahead_threshold});
+  ArchiveExtractor extractor(archive.string(), common::SecretText("secret"),
+                             ExtractionSettings{read_ahead_threshold});
   try {
     if (!extractor.open()) return "not opened";
     return extractor.extract_all(destination.string()) ? "true" : "false";

@@ -78,14 +78,11 @@ function assertTypeError(call, message) {
   assert.strictEqual(result, 'not thrown');
 }
 
-// Method and encryption flag of every entry in the central directory, read from the archive bytes.
-function entriesOf(file) {
-  const bytes = fs.readFileSync(file);
-  const entries = [];
-  for (let at = bytes.indexOf('PK\x01\x02'); at >= 0; at = bytes.indexOf('PK\x01\x02', at + 4)) {
-    entries.push({ encrypted: (bytes.readUInt16LE(at + 8) & 1) === 1, method: bytes.readUInt16LE(at + 10) });
-  }
-  return entries;
+// Method and encryption flag of every entry in the central directory, as the fixture maker read them.
+function entriesOf(name) {
+  const { records } = facts.layouts[name];
+  assert.ok(records.length > 0, `${name}: no records`);
+  return records.map((record) => ({ encrypted: (record.flags & 1) === 1, method: record.method }));
 }
 
 const encryptedArchives = [
@@ -97,7 +94,7 @@ const encryptedArchives = [
 
 test('u extracts ZipCrypto archives with their bytes, folders, empty entries and dates', () => {
   for (const [label, name, password, method] of encryptedArchives) {
-    const entries = entriesOf(archive(name));
+    const entries = entriesOf(name);
     assert.ok(entries.some((e) => e.encrypted && e.method === method), `${label}: no encrypted entry of method ${method}`);
     const destination = path.join(scratch(), 'out');
     assert.strictEqual(addon.u(archive(name), destination, password), true, label);
@@ -106,7 +103,7 @@ test('u extracts ZipCrypto archives with their bytes, folders, empty entries and
 });
 
 test('an unencrypted archive extracts the same whatever password is given', () => {
-  assert.ok(entriesOf(archive('plain.zip')).every((e) => !e.encrypted));
+  assert.ok(entriesOf('plain.zip').every((e) => !e.encrypted));
   for (const password of ['', 'some password', facts.passwords.nonAscii]) {
     const destination = path.join(scratch(), 'out');
     assert.strictEqual(addon.u(archive('plain.zip'), destination, password), true);

@@ -106,8 +106,7 @@ test('an archive cut at every 64th of its length', (t) => {
 
 test('every byte of the central directory changed in turn', (t) => {
   runVariants(t, 'small.zip', '', ['top.txt', 'nested/a/b/deep.txt'], (whole) => {
-    const end = whole.lastIndexOf(Buffer.from('PK\x05\x06', 'latin1'));
-    const start = whole.readUInt32LE(end + 16);
+    const { directory: start, end } = facts.layouts['small.zip'];
     assert.ok(start > 0 && start < end, 'central directory found');
     const variants = [['intact', whole]];
     for (let at = start; at < whole.length; at++) {

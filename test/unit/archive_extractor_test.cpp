@@ -8,8 +8,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "../fixtures/generated_text.h"
 #include "archive/archive_extractor.h"
 #include "scratch_folder.h"
+#include "zip_recipe.h"
 
 namespace {
 
@@ -18,7 +20,15 @@ using archive::ExtractionSettings;
 
 namespace fs = std::filesystem;
 
-// Each test makes its archive with Python's zipfile or Info-ZIP, extracts it and looks at the files.
+// A recipe of test/fixtures/zip-recipe.py: the entries of a new archive, then the changes to its bytes.
+std::string recipe(const std::string& entries, const std::string& changes = "[]") {
+  return R"({"entries": )" + entries + R"(, "changes": )" + changes + "}";
+}
+constexpr char three_entries[] =
+    R"([{"name": "one.txt", "text": "1"}, {"name": "two.txt", "text": "2"}, {"name": "three.txt", "text": "3"}])";
+
+// Each test makes its archive with Info-ZIP or from a recipe (test/fixtures/zip-recipe.py, Python's zipfile and
+// named byte-level changes), extracts it and looks at the files.
 class ArchiveExtractorTest : public ScratchFolder {
  protected:
   void SetUp() override {
@@ -27,17 +37,7 @@ class ArchiveExtractorTest : public ScratchFolder {
     destination_ = path("out");
   }
 
-  // Runs a Python script with `z` bound to a zipfile.ZipFile open for writing at the archive path, and
-  // then `after(path)` if the script defines it (for byte-level changes).
-  void make_with_python(const std::string& body) const {
-    const std::string script_path = root_ + "/make.py";
-    std::ofstream(script_path) << "import sys, zipfile, struct\n"
-                               << "path = sys.argv[1]\n"
-                               << "with zipfile.ZipFile(path, 'w') as z:\n"
-                               << "    pass\n"
-                               << body << "\n";
-    ASSERT_EQ(std::system(("python3 '" + script_path + "' '" + archive_ + "'").c_str()), 0) << body;
-  }
+  void make_from_recipe(const std::string& recipe) const { zip_recipe::apply(archive_, recipe); }
   void run(const std::string& command) const {
     ASSERT_EQ(std::system(("cd '" + root_ + "' && " + command + " >/dev/null").c_str()), 0) << command;
   }
@@ -77,7 +77,7 @@ class ArchiveExtractorTest : public ScratchFolder {
 };
 
 TEST_F(ArchiveExtractorTest, AnArchiveWithNoEntriesExtractsNothing) {
-  make_with_python("");
+  make_from_recipe(R"({"entries": []})");
   ASSERT_EQ(fs::file_size(archive_), 22u);
   EXPECT_TRUE(extract("pw"));
   EXPECT_FALSE(fs::exists(destination_));
@@ -101,20 +101,16 @@ TEST_F(ArchiveExtractorTest, PasswordGoesOnlyToEncryptedEntries) {
 }
 
 TEST_F(ArchiveExtractorTest, OfTwoEqualNamesTheFirstIsWritten) {
-  make_with_python(
-      "import warnings\nwarnings.simplefilter('ignore')\n"
-      "with zipfile.ZipFile(path, 'w') as z:\n"
-      "    z.writestr('a.txt', 'first')\n    z.writestr('a.txt', 'second')\n    z.writestr('b.txt', 'b')");
+  make_from_recipe(R"({"entries": [{"name": "a.txt", "text": "first"}, {"name": "a.txt", "text": "second"},
+                                    {"name": "b.txt", "text": "b"}]})");
   EXPECT_TRUE(extract());
   EXPECT_EQ(read_output("a.txt"), "first");
   EXPECT_EQ(read_output("b.txt"), "b");
 }
 
 TEST_F(ArchiveExtractorTest, AnEmptyNameEndsTheListing) {
-  make_with_python(
-      "with zipfile.ZipFile(path, 'w') as z:\n"
-      "    z.writestr('before.txt', 'b')\n    z.writestr(zipfile.ZipInfo(''), 'e')\n"
-      "    z.writestr('after.txt', 'a')");
+  make_from_recipe(R"({"entries": [{"name": "before.txt", "text": "b"}, {"name": "", "text": "e"},
+                                    {"name": "after.txt", "text": "a"}]})");
   EXPECT_TRUE(extract());
   EXPECT_EQ(read_output("before.txt"), "b");
   EXPECT_EQ(output_count(), 1u);
@@ -125,8 +121,8 @@ TEST_F(ArchiveExtractorTest, NamesOf256BytesArePassedOver) {
   const std::string name255 = folder + "/" + std::string(54, 'f');
   const std::string name256 = folder + "/" + std::string(55, 'g');
   ASSERT_EQ(name255.size(), 255u);
-  make_with_python("with zipfile.ZipFile(path, 'w') as z:\n    z.writestr('" + name255 + "', '255')\n" +
-                   "    z.writestr('" + name256 + "', '256')\n    z.writestr('x.txt', 'x')");
+  make_from_recipe(R"({"entries": [{"name": ")" + name255 + R"(", "text": "255"}, {"name": ")" + name256 +
+                   R"(", "text": "256"}, {"name": "x.txt", "text": "x"}]})");
   EXPECT_TRUE(extract());
   EXPECT_EQ(read_output(name255), "255");
   EXPECT_EQ(read_output("x.txt"), "x");
@@ -134,10 +130,9 @@ TEST_F(ArchiveExtractorTest, NamesOf256BytesArePassedOver) {
 }
 
 TEST_F(ArchiveExtractorTest, UnsupportedMethodFailsAtOpeningAndLeavesNoFile) {
-  make_with_python(
-      "with zipfile.ZipFile(path, 'w') as z:\n"
-      "    z.writestr('a.txt', 'stored', zipfile.ZIP_STORED)\n"
-      "    z.writestr('b.txt', 'bzip2 data', zipfile.ZIP_BZIP2)\n    z.writestr('c.txt', 'c')");
+  make_from_recipe(R"({"entries": [{"name": "a.txt", "text": "stored", "method": "stored"},
+                                    {"name": "b.txt", "text": "bzip2 data", "method": "bzip2"},
+                                    {"name": "c.txt", "text": "c"}]})");
   EXPECT_EQ(failure_of_extract(), "Error 4294967193 opening internal file 'b.txt' in zip");
   EXPECT_EQ(read_output("a.txt"), "stored");
   EXPECT_EQ(output_count(), 1u);
@@ -147,11 +142,8 @@ TEST_F(ArchiveExtractorTest, UnsupportedMethodFailsAtOpeningAndLeavesNoFile) {
 // damaged entry fails are as when every entry is read on the calling thread.
 TEST_F(ArchiveExtractorTest, ReadingEveryEncryptedEntryAheadChangesNothing) {
   const ExtractionSettings ahead{0};
-  std::string pieces;  // letters of four bits each: more than one piece of 16 KiB, stored or deflated
-  for (std::uint32_t state = 1; pieces.size() < 60000;) {
-    state = state * 1103515245u + 12345u;
-    pieces += static_cast<char>('a' + (state >> 28));
-  }
+  // Letters of four bits each: more than one piece of 16 KiB, stored or deflated.
+  const std::string pieces = generated::bytes(60000, 1, 'a', 16);
   write_text("pieces.txt", pieces);
   write_text("small.txt", "small\n");
   write_text("empty.txt", "");
@@ -165,14 +157,8 @@ TEST_F(ArchiveExtractorTest, ReadingEveryEncryptedEntryAheadChangesNothing) {
     EXPECT_EQ(read_output("empty.txt"), "") << options;
     EXPECT_EQ(output_count(), 3u) << options;
 
-    // A byte changed late in the first entry's data, which its directory record tells the size of.
-    std::string bytes = read_file(archive_);
-    const auto field = [&](std::size_t at) -> std::size_t {
-      return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
-    };
-    const std::size_t record = bytes.find("PK\x01\x02");
-    bytes[30 + field(26) + field(28) + (field(record + 20) | field(record + 22) << 16) * 9 / 10] ^= 0x20;
-    std::ofstream(archive_, std::ios::binary) << bytes;
+    // A byte changed late in the first entry's data.
+    make_from_recipe(R"({"changes": [{"change": "flip", "at": {"record": 0, "data": "9/10"}, "mask": 32}]})");
     fs::remove_all(destination_);
     const std::string serial_failure = failure_of_extract("secret");
     EXPECT_NE(serial_failure, "no failure") << options;
@@ -183,12 +169,8 @@ TEST_F(ArchiveExtractorTest, ReadingEveryEncryptedEntryAheadChangesNothing) {
 
 TEST_F(ArchiveExtractorTest, DataEndingBeforeItsDeclaredSizeFailsTheCheck) {
   // The declared size grows by 10 in both headers; the deflate stream still ends at the true size.
-  make_with_python(
-      "with zipfile.ZipFile(path, 'w') as z:\n    z.writestr('s.txt', 'short data ' * 20, zipfile.ZIP_DEFLATED)\n"
-      "data = bytearray(open(path, 'rb').read())\n"
-      "for at in (22, data.find(b'PK\\x01\\x02') + 24):\n"
-      "    struct.pack_into('<I', data, at, struct.unpack_from('<I', data, at)[0] + 10)\n"
-      "open(path, 'wb').write(data)");
+  make_from_recipe(R"({"entries": [{"name": "s.txt", "text": "short data ", "repeat": 20, "method": "deflated"}],
+                       "changes": [{"change": "grow", "record": 0, "size": "uncompressed", "by": 10}]})");
   EXPECT_EQ(failure_of_extract(), "Error -105 openinginternal file 's.txt' in zip");
   EXPECT_EQ(output_count(), 0u);
 }
@@ -212,29 +194,21 @@ TEST_F(ArchiveExtractorTest, WrongPasswordFailsAndKeepsTheExistingFile) {
 }
 
 TEST_F(ArchiveExtractorTest, AnUnreadableDirectoryRecordIsAFailure) {
-  make_with_python(
-      "with zipfile.ZipFile(path, 'w') as z:\n"
-      "    z.writestr('one.txt', '1')\n    z.writestr('two.txt', '2')\n    z.writestr('three.txt', '3')\n"
-      "data = bytearray(open(path, 'rb').read())\n"
-      "second = data.find(b'PK\\x01\\x02', data.find(b'PK\\x01\\x02') + 4)\n"
-      "data[second + 3] = 9\n"
-      "open(path, 'wb').write(data)");
+  // The second record's signature broken.
+  make_from_recipe(recipe(three_entries, R"([{"change": "set", "at": {"record": 1, "central": 3}, "byte": 9}])"));
   EXPECT_EQ(failure_of_extract(), "Error, couln't get the current entry info");
   EXPECT_EQ(output_count(), 0u);
 }
 
 TEST_F(ArchiveExtractorTest, UnsafeNamesAreWrittenNowhere) {
-  make_with_python(
-      "with zipfile.ZipFile(path, 'w') as z:\n"
-      "    for name in ['../up.txt', 'a/../../up2.txt', '/abs.txt', 'a\\\\..\\\\..\\\\up3.txt', 'c:drive.txt']:\n"
-      "        z.writestr(zipfile.ZipInfo(name), 'evil')\n"
-      "    z.writestr('good.txt', 'good')");
+  make_from_recipe(R"({"entries": [{"name": "../up.txt", "text": "evil"}, {"name": "a/../../up2.txt", "text": "evil"},
+                                    {"name": "/abs.txt", "text": "evil"}, {"name": "a\\..\\..\\up3.txt", "text": "evil"},
+                                    {"name": "c:drive.txt", "text": "evil"}, {"name": "good.txt", "text": "good"}]})");
   EXPECT_TRUE(extract());
   EXPECT_EQ(read_output("good.txt"), "good");
   EXPECT_EQ(output_count(), 1u);
   std::size_t outside = 0;
   for (const auto& item : fs::directory_iterator(root_)) outside += item.path().filename() != "test.zip" &&
-                                                                      item.path().filename() != "make.py" &&
                                                                       item.path().filename() != "out";
   EXPECT_EQ(outside, 0u);
   EXPECT_FALSE(fs::exists("/abs.txt"));
@@ -242,15 +216,8 @@ TEST_F(ArchiveExtractorTest, UnsafeNamesAreWrittenNowhere) {
 
 // The end record's entry count wraps at 65536 without zip64; the directory's size says where it ends.
 TEST_F(ArchiveExtractorTest, EveryRecordOfTheDirectoryIsListedWhateverTheEndRecordCounts) {
-  make_with_python(
-      "n = 65539\n"
-      "with zipfile.ZipFile(path, 'w') as z:\n"
-      "    for i in range(n): z.writestr('f/%05d' % i, '')\n"
-      "data = bytearray(open(path, 'rb').read())\n"
-      "start, zip64_end = data.find(b'PK\\x01\\x02'), data.rfind(b'PK\\x06\\x06')\n"
-      "data[zip64_end:] = struct.pack('<4s4H2LH', b'PK\\x05\\x06', 0, 0, n & 0xFFFF, n & 0xFFFF,\n"
-      "                               zip64_end - start, start, 0)\n"
-      "open(path, 'wb').write(data)");
+  make_from_recipe(R"({"entries": [{"name": "f/{i:05d}", "count": 65539}],
+                       "changes": [{"change": "plain end record"}]})");
   EXPECT_TRUE(extract());
   EXPECT_EQ(output_count(), 65539u + 1u);
   EXPECT_EQ(read_output("f/65538"), "");
@@ -259,14 +226,7 @@ TEST_F(ArchiveExtractorTest, EveryRecordOfTheDirectoryIsListedWhateverTheEndReco
 TEST_F(ArchiveExtractorTest, AWrongCountInTheEndRecordLosesNoEntry) {
   for (const int change : {-1, +1, -3}) {
     fs::remove_all(destination_);
-    make_with_python(
-        "with zipfile.ZipFile(path, 'w') as z:\n"
-        "    z.writestr('one.txt', '1')\n    z.writestr('two.txt', '2')\n    z.writestr('three.txt', '3')\n"
-        "data = bytearray(open(path, 'rb').read())\n"
-        "end = data.rfind(b'PK\\x05\\x06')\n"
-        "struct.pack_into('<HH', data, end + 8, 3 + (" + std::to_string(change) + "), 3 + (" +
-        std::to_string(change) + "))\n"
-        "open(path, 'wb').write(data)");
+    make_from_recipe(recipe(three_entries, R"([{"change": "count", "to": )" + std::to_string(3 + change) + "}]"));
     EXPECT_TRUE(extract()) << change;
     EXPECT_EQ(read_output("three.txt"), "3") << change;
     EXPECT_EQ(output_count(), 3u) << change;
@@ -275,15 +235,15 @@ TEST_F(ArchiveExtractorTest, AWrongCountInTheEndRecordLosesNoEntry) {
 
 // minizip reads missing bytes as zeros, so a cut end record used to open as an archive of no entries.
 TEST_F(ArchiveExtractorTest, AnArchiveCutInsideItsEndRecordDoesNotOpen) {
-  make_with_python("with zipfile.ZipFile(path, 'w') as z:\n    z.writestr('a.txt', 'hello')");
-  const std::uintmax_t whole = fs::file_size(archive_);
+  make_from_recipe(R"({"entries": [{"name": "a.txt", "text": "hello"}]})");
+  const std::uintmax_t end_record = zip_recipe::layout(archive_)["end"].asUInt64();
   const std::string whole_copy = path("whole.zip");
   fs::copy_file(archive_, whole_copy);
-  for (std::uintmax_t length = whole - 22; length < whole; ++length) {
+  for (std::uintmax_t kept = 0; kept < 22; ++kept) {
     fs::copy_file(whole_copy, archive_, fs::copy_options::overwrite_existing);
-    fs::resize_file(archive_, length);
+    fs::resize_file(archive_, end_record + kept);
     ArchiveExtractor extractor(archive_, common::SecretText());
-    EXPECT_FALSE(extractor.open()) << length << " of " << whole << " bytes";
+    EXPECT_FALSE(extractor.open()) << kept << " of the end record's 22 bytes";
   }
   fs::copy_file(whole_copy, archive_, fs::copy_options::overwrite_existing);
   EXPECT_TRUE(extract());
@@ -296,35 +256,26 @@ TEST_F(ArchiveExtractorTest, AnArchiveCutInsideItsEndRecordDoesNotOpen) {
 TEST_F(ArchiveExtractorTest, EntriesThatShareBytesAreRefusedBeforeAnythingIsWritten) {
   struct Case {
     const char* what;
-    const char* change;
+    const char* changes;
     const char* failure;
   };
   const Case cases[] = {
-      {"two records pointing at one local header",
-       "struct.pack_into('<I', data, records[2] + 42, struct.unpack_from('<I', data, records[1] + 42)[0])",
+      {"two records pointing at one local header", R"([{"change": "point", "record": 2, "to": 1}])",
        "Error overlapping internal file 'c.txt' in zip"},
       {"data that reaches into the central directory",
-       "for at in (records[2] + 20, struct.unpack_from('<I', data, records[2] + 42)[0] + 18):\n"
-       "    struct.pack_into('<I', data, at, struct.unpack_from('<I', data, at)[0] + 60)",
+       R"([{"change": "grow", "record": 2, "size": "compressed", "by": 60}])",
        "Error overlapping internal file 'c.txt' in zip"},
       {"a record that its local header does not match, pointing at another entry's",
-       "struct.pack_into('<I', data, records[2] + 42, struct.unpack_from('<I', data, records[1] + 42)[0])\n"
-       "struct.pack_into('<H', data, records[2] + 10, 8)",
+       R"([{"change": "point", "record": 2, "to": 1}, {"change": "method", "record": 2, "method": 8}])",
        "Error overlapping internal file 'c.txt' in zip"},
-      {"data that reaches into the next entry",
-       "for at in (records[1] + 20, struct.unpack_from('<I', data, records[1] + 42)[0] + 18):\n"
-       "    struct.pack_into('<I', data, at, struct.unpack_from('<I', data, at)[0] + 1)",
+      {"data that reaches into the next entry", R"([{"change": "grow", "record": 1, "size": "compressed", "by": 1}])",
        "Error overlapping internal file 'c.txt' in zip"},
   };
   for (const Case& c : cases) {
     fs::remove_all(destination_);
-    make_with_python(std::string("with zipfile.ZipFile(path, 'w') as z:\n") +
-                     "    z.writestr('a.txt', 'first')\n    z.writestr('b.txt', 'b' * 40)\n"
-                     "    z.writestr('c.txt', 'b' * 40)\n"
-                     "data = bytearray(open(path, 'rb').read())\n"
-                     "records, at = [], data.find(b'PK\\x01\\x02')\n"
-                     "while at >= 0: records.append(at); at = data.find(b'PK\\x01\\x02', at + 4)\n" +
-                     c.change + "\nopen(path, 'wb').write(data)");
+    make_from_recipe(recipe(R"([{"name": "a.txt", "text": "first"}, {"name": "b.txt", "text": "b", "repeat": 40},
+                                {"name": "c.txt", "text": "b", "repeat": 40}])",
+                            c.changes));
     EXPECT_EQ(failure_of_extract(), c.failure) << c.what;
     EXPECT_FALSE(fs::exists(destination_)) << c.what;
   }
@@ -333,15 +284,8 @@ TEST_F(ArchiveExtractorTest, EntriesThatShareBytesAreRefusedBeforeAnythingIsWrit
 // Records that repeat one name all find its first entry: the file is written once, not once a record, so
 // many records on one big entry cost what the entry costs (the bytes this process writes tell).
 TEST_F(ArchiveExtractorTest, ManyRecordsOfOneNameAreWrittenOnce) {
-  make_with_python(
-      "import os\n"
-      "with zipfile.ZipFile(path, 'w') as z:\n    z.writestr('big.bin', os.urandom(1 << 22))\n"
-      "data = bytearray(open(path, 'rb').read())\n"
-      "end = data.rfind(b'PK\\x05\\x06')\n"
-      "start = struct.unpack_from('<I', data, end + 16)[0]\n"
-      "copies = data[:start] + data[start:end] * 41 + data[end:]\n"
-      "struct.pack_into('<HHI', copies, start + (end - start) * 41 + 8, 41, 41, (end - start) * 41)\n"
-      "open(path, 'wb').write(copies)");
+  make_from_recipe(R"({"entries": [{"name": "big.bin", "text": "0123456789abcdef", "repeat": 262144}],
+                       "changes": [{"change": "repeat directory", "times": 41}]})");
   const auto written_bytes = [] {
     std::ifstream io("/proc/self/io");
     std::string key;

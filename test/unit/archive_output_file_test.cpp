@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../fixtures/generated_text.h"
 #include "archive/entry_extraction.h"
 #include "archive/entry_names.h"
 #include "archive/output_file.h"
@@ -159,8 +160,7 @@ TEST_F(OutputFiles, PiecesOfAnySizeArriveInOrder) {
   ASSERT_NE(file, nullptr);
   std::uint32_t seed = 1;
   for (const std::size_t size : {1u, 8192u, 65535u, 1u, 65536u, 65537u, 0u, 3u, 200000u, 8192u, 8192u}) {
-    std::string piece(size, '\0');
-    for (char& c : piece) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+    const std::string piece = generated::bytes(size, seed++);
     EXPECT_TRUE(file->write(piece.data(), piece.size()));
     expected += piece;
   }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../fixtures/generated_text.h"
 #include "archive/output_folders.h"
 #include "scratch_folder.h"
 
@@ -45,13 +46,10 @@ TEST(NormalizeFolderPath, FollowsTheFolderRules) {
 // ends before a separator is left as it is by normalisation.
 TEST(NormalizeFolderPath, LeavesThePrefixesOfANormalisedPathAsTheyAre) {
   const char* const pieces[] = {"a", "bc", ".", "..", "/", "\\", "//", "./", "../", "/../", "/./"};
-  std::uint32_t state = 7;
+  generated::Sequence sequence(7);
   for (int round = 0; round < 20000; ++round) {
     std::string path;
-    for (int i = 0; i < 8; ++i) {
-      state = state * 1103515245u + 12345u;
-      path += pieces[(state >> 16) % (sizeof pieces / sizeof pieces[0])];
-    }
+    for (int i = 0; i < 8; ++i) path += pieces[(sequence.next() >> 16) % (sizeof pieces / sizeof pieces[0])];
     const std::string full = normalize_folder_path(path);
     for (std::size_t at = full.find_first_of("/\\", 1); at != std::string::npos;
          at = full.find_first_of("/\\", at + 1)) {

@@ -11,12 +11,14 @@
 #include <thread>
 #include <vector>
 
+#include "../fixtures/generated_text.h"
 #include "archive/buffered_file_access.h"
 #include "archive/piece_read_ahead.h"
 #include "platform/archive_file_access.h"
 #include "scratch_folder.h"
 #include "unzip.h"
 #include "unzip_pieces.h"
+#include "zip_recipe.h"
 
 namespace {
 
@@ -26,19 +28,6 @@ using archive::PieceReadAhead;
 namespace fs = std::filesystem;
 
 constexpr char password[] = "read-ahead pw";
-
-// Words and numbers from a small generator: text that deflates about 3 to 1, so the data is many pieces.
-std::string big_text(std::size_t length) {
-  static const char* const words[] = {"archive", "entry", "folder", "stream", "block", "window", "token", "value"};
-  std::string text;
-  std::uint32_t state = 7;
-  while (text.size() < length) {
-    state = state * 1103515245u + 12345u;
-    text += std::string(words[state >> 29]) + " " + std::to_string((state >> 8) % 10000) + "\n";
-  }
-  text.resize(length);
-  return text;
-}
 
 struct ArchiveCloser {
   void operator()(void* handle) const { unzClose(handle); }
@@ -57,7 +46,7 @@ class PieceReadAheadTest : public ScratchFolder {
  protected:
   void SetUp() override {
     ScratchFolder::SetUp();
-    source_ = big_text(2 << 20);
+    source_ = generated::word_text(2 << 20);  // many pieces of data, stored or deflated
     std::ofstream(path("big.txt"), std::ios::binary) << source_;
   }
 
@@ -65,23 +54,10 @@ class PieceReadAheadTest : public ScratchFolder {
   std::pair<std::uint64_t, std::uint64_t> make_archive(const std::string& options) {
     const std::string command = "cd '" + root_ + "' && zip -q -X " + options + " -P '" + password + "' made.zip big.txt";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    const std::string bytes = read_file(path("made.zip"));
-    const auto field = [&](std::size_t at) {
-      return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
-    };
-    const std::uint64_t start = 30 + field(26) + field(28);
-    const std::size_t record = bytes.find("PK\x01\x02");
-    const std::uint64_t size = field(record + 20) | static_cast<std::uint64_t>(field(record + 22)) << 16;
+    const Json::Value entry = zip_recipe::layout(path("made.zip"))["records"][0];
+    const std::uint64_t size = entry["compressed"].asUInt64();
     EXPECT_GT(size, 16u * unzLargestPiece()) << "too few pieces to fill the slots";
-    return {start, size};
-  }
-
-  void change_byte(std::uint64_t at) const {
-    std::fstream file(path("made.zip"), std::ios::in | std::ios::out | std::ios::binary);
-    file.seekg(static_cast<std::streamoff>(at));
-    const char byte = static_cast<char>(file.get() ^ 0x20);
-    file.seekp(static_cast<std::streamoff>(at));
-    file.put(byte);
+    return {entry["data"].asUInt64(), size};
   }
 
   // Reads the entry of a fresh copy of the archive; a non-zero cut shortens the copy once the entry is open,
@@ -162,7 +138,8 @@ TEST_F(PieceReadAheadTest, GivesWhatMinizipReadsAloneForSoundAndDamagedEntries) 
     const Transcript cut = expect_same_readings(options + " cut", password, start + size * 6 / 10);
     EXPECT_EQ(cut.last_read, UNZ_ERRNO) << options;
     EXPECT_EQ(cut.closed, UNZ_OK) << options;
-    change_byte(start + size * 9 / 10);
+    zip_recipe::apply(path("made.zip"),
+                      R"({"changes": [{"change": "flip", "at": {"record": 0, "data": "9/10"}, "mask": 32}]})");
     expect_noise(expect_same_readings(options + " changed late", password), options + " changed late");
   }
 }
