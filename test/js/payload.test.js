@@ -11,6 +11,7 @@ const crypto = require('crypto');
 const { spawnSync } = require('child_process');
 const addon = require('./addon');
 const { runBigResult } = require('./big-results');
+const { generatedBytes } = require('../fixtures/generated-text');
 const { encodePayload, scramble, readScrambleTable } = require('../../lib/payload-encoder');
 
 const root = path.join(__dirname, '..', '..');
@@ -25,15 +26,8 @@ const countingCallback = () => {
 addon.i(countingCallback);
 
 // Text that deflate cannot shrink much, so that it needs many steps and a cut lands inside the data.
-function variedText(length) {
-  let state = 7;
-  let text = '';
-  while (text.length < length) {
-    state = (state * 1103515245 + 12345) >>> 0;
-    text += String.fromCharCode(0x20 + (state >>> 24) % 95);
-  }
-  return text;
-}
+// Printable ASCII that deflates a little: every step of the stage is a full one.
+const variedText = (length) => generatedBytes(length, 7, 0x20, 95).toString('latin1');
 
 const payloadOf = (body) => Buffer.concat([Buffer.from([0x4c, 0x7e]), scramble(body, table)]);
 const emptyBody = Buffer.from([0x12, 0x34]);
@@ -221,14 +215,16 @@ test('trace lines reach standard output whole while another thread writes there 
   const outputPath = path.join(folder, 'stdout.txt');
   const output = fs.openSync(outputPath, 'w');
   // 300 000 varied bytes take ten steps: nine lines "4444:0" and one "4444:1" per decoding.
-  const payload = encodePayload(variedText(300000), table).toString('hex');
+  // Handed over in a file: its hex form would pass the longest argument a command line takes.
+  const payloadPath = path.join(folder, 'payload.bin');
+  fs.writeFileSync(payloadPath, encodePayload(variedText(300000), table));
   const decodings = 40;
   const child = spawnSync(process.execPath, ['-e', `
     const fs = require('node:fs');
     const { Worker } = require('node:worker_threads');
     const source = 'const { workerData } = require("node:worker_threads");' +
       'const addon = require(workerData.module); addon.i(() => "x");' +
-      'const payload = Buffer.from(workerData.payload, "hex");' +
+      'const payload = require("node:fs").readFileSync(workerData.payload);' +
       'for (let n = 0; n < ${decodings}; n++) addon.d(payload);' +
       'Atomics.store(new Int32Array(workerData.done), 0, 1);';
     const done = new SharedArrayBuffer(4);
@@ -236,7 +232,7 @@ test('trace lines reach standard output whole while another thread writes there 
     // The main thread writes its own lines straight to the same descriptor until the worker is done.
     const flag = new Int32Array(done);
     for (let n = 0; n < 200000 && Atomics.load(flag, 0) === 0; n++) fs.writeSync(1, 'main\\n');`,
-  require.resolve('./addon'), payload], { encoding: 'utf8', stdio: ['ignore', output, 'pipe'] });
+  require.resolve('./addon'), payloadPath], { encoding: 'utf8', stdio: ['ignore', output, 'pipe'] });
   fs.closeSync(output);
   assert.strictEqual(child.status, 0, child.stderr);
   const lines = fs.readFileSync(outputPath, 'latin1').replace(/\r\n/g, '\n').split('\n');

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "../fixtures/generated_text.h"
 #include "platform/cpu_features.h"
 #include "signing/sha1_compression.h"
 
@@ -13,12 +15,8 @@ namespace compression = signing::sha1_compression;
 
 // Bytes and chaining states that no message would give, so that every bit of both kernels is exercised.
 std::vector<std::uint8_t> scattered_bytes(std::size_t length, std::uint32_t seed) {
-  std::vector<std::uint8_t> bytes(length);
-  for (auto& byte : bytes) {
-    seed = seed * 1664525u + 1013904223u;
-    byte = static_cast<std::uint8_t>(seed >> 24);
-  }
-  return bytes;
+  const std::string text = generated::bytes(length, seed);
+  return {text.begin(), text.end()};
 }
 
 struct Outcome {
