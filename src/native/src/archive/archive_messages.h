@@ -1,5 +1,5 @@
 // The messages of the extraction's failures, in one place. Callers match them as they stand, typos
-// ("couln't", "openinginternal") and the code written unsigned included.
+// ("couln't", "openinginternal") and the code written unsigned included: docs/behaviour.md lists what is fixed.
 #pragma once
 
 #include <stdexcept>

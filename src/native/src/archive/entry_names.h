@@ -1,5 +1,5 @@
 // Which entry names may be written, and where: names are the raw bytes stored in the archive, joined to the
-// destination without conversion.
+// destination without conversion. The application finds its files by these rules (docs/behaviour.md).
 #pragma once
 
 #include <string>

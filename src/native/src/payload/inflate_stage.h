@@ -1,4 +1,5 @@
-// Descrambles a payload body and inflates it as raw deflate data, tracing each step on standard output.
+// Descrambles a payload body and inflates it as raw deflate data, tracing each step on standard output: the
+// trace lines and messages are fixed, as docs/behaviour.md says.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 // The serialised request text: a flat JSON object in the styled layout, written byte for byte by the
-// project rather than by jsoncpp's StyledWriter, which escapes non-ASCII bytes as \uXXXX.
+// project rather than by jsoncpp's StyledWriter, which escapes non-ASCII bytes as \uXXXX. The service's
+// tests compare whole tokens, so the layout is fixed (docs/behaviour.md).
 #pragma once
 
 #include <cstddef>
