@@ -18,8 +18,7 @@ void replace_all_from(std::string& path, const std::string& pattern, std::size_t
 }
 
 // The parent steps are resolved from the right, quirks kept (docs/behaviour.md: a/../c stays as it is); a
-// run of them is passed over until a named segment
-// is found to its left.
+// run of them is passed over until a named segment is found to its left.
 void resolve_parent_steps(std::string& path) {
   std::size_t start = path.size();
   while (path.size() >= 4) {
