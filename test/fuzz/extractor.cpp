@@ -10,6 +10,7 @@
 #include <string>
 
 #include "archive/archive_extractor.h"
+#include "scratch_root.h"
 
 namespace fs = std::filesystem;
 
@@ -23,12 +24,7 @@ void extract(const std::string& archive, const std::string& destination) {
   extractor.close();
 }
 
-fs::path root;
-
-[[noreturn]] void fail(const std::string& what) {
-  std::fprintf(stderr, "%s\n", what.c_str());
-  std::abort();
-}
+using fuzzing::fail;
 
 void expect_only(const fs::path& folder, std::initializer_list<const char*> names) {
   std::size_t count = 0;
@@ -53,22 +49,10 @@ void expect_plain_tree(const fs::path& destination) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/addon-fuzz-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) fail("cannot make the scratch folder");
-  root = pattern;
-  std::atexit([] { fs::remove_all(root); });
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const fs::path archive = root / "input.zip";
+  const fs::path archive = fuzzing::write_input(data, size);
+  const fs::path& root = fuzzing::scratch_root();
   const fs::path run = root / "run";
-  {
-    std::ofstream out(archive, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
   fs::create_directory(run);
   try {
     extract(archive.string(), (run / "dest").string());

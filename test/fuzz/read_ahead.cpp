@@ -15,6 +15,7 @@
 #include <typeinfo>
 
 #include "archive/archive_extractor.h"
+#include "scratch_root.h"
 
 namespace fs = std::filesystem;
 
@@ -25,12 +26,7 @@ using archive::ExtractionSettings;
 
 constexpr std::uint64_t never = std::numeric_limits<std::uint64_t>::max();
 
-fs::path root;
-
-[[noreturn]] void fail(const std::string& what) {
-  std::fprintf(stderr, "%s\n", what.c_str());
-  std::abort();
-}
+using fuzzing::fail;
 
 std::string extract(const fs::path& archive, const fs::path& destination, std::uint64_t read_ahead_threshold) {
   ArchiveExtractor extractor(archive.string(), common::SecretText("secret"),
@@ -81,23 +77,11 @@ std::string first_difference(const std::map<std::string, std::string>& serial,
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/addon-fuzz-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) fail("cannot make the scratch folder");
-  root = pattern;
-  std::atexit([] { fs::remove_all(root); });
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const fs::path archive = root / "input.zip";
+  const fs::path archive = fuzzing::write_input(data, size);
+  const fs::path& root = fuzzing::scratch_root();
   const fs::path destination = root / "dest";
   const fs::path serial = root / "serial";
-  {
-    std::ofstream out(archive, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
   const std::string serial_outcome = extract(archive, destination, never);
   if (fs::exists(fs::symlink_status(destination))) fs::rename(destination, serial);
   const std::string ahead_outcome = extract(archive, destination, 0);
