@@ -220,6 +220,27 @@ test('a minizip patch that no longer applies fails the configuration, naming the
     assert.strictEqual(fs.readFileSync(unzipCopy, 'latin1'), changed);
   });
 
+test('an unpacked source of another version than its pin fails the configuration, naming both',
+  { ...linuxOnly, timeout: 120000 }, (t) => {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'addon-pin-'));
+    t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
+    // zlib's folder as a security update would unpack it: the same folder name, a newer changelog entry.
+    const depsDir = process.env.ADDON_DEPS_DIR || path.join(root, '.deps');
+    const zlibName = fs.readdirSync(depsDir).find((name) => /^zlib-\d/.test(name));
+    fs.mkdirSync(path.join(folder, 'deps', zlibName, 'debian'), { recursive: true });
+    const changelog = fs.readFileSync(path.join(depsDir, zlibName, 'debian', 'changelog'), 'utf8');
+    const pinned = changelog.match(/^zlib \(([^)]*)\)/)[1];
+    fs.writeFileSync(path.join(folder, 'deps', zlibName, 'debian', 'changelog'),
+      `zlib (${pinned}+deb12u9) bookworm-security; urgency=high\n\n${changelog}`);
+    const configured = spawnSync('cmake', ['-S', root, '-B', path.join(folder, 'build'),
+      `-DADDON_DEPS_DIR=${path.join(folder, 'deps')}`, '-DADDON_UNIT_TESTS=OFF', '-DADDON_MICRO_BENCHMARKS=OFF'],
+    { encoding: 'utf8' });
+    assert.notStrictEqual(configured.status, 0);
+    const said = configured.stderr.replace(/\s+/g, ' ');
+    assert.ok(said.includes(`holds zlib ${pinned}+deb12u9, but cmake/debian-sources.txt pins ${pinned}`), said);
+    assert.ok(!fs.existsSync(path.join(folder, 'build', 'Makefile')));
+  });
+
 test('the build files list every source, unit test, fuzz target and minizip patch, and glob none', () => {
   const read = (file) => fs.readFileSync(path.join(root, file), 'utf8');
   const listOf = (text, name) => text.match(new RegExp(`set\\(${name}\\s+([^)]*)\\)`))[1].split(/\s+/).filter(Boolean);
