@@ -75,13 +75,18 @@ bool OutputFile::write(const char* data, std::size_t size) {
 }
 
 OutputFile::CommitResult OutputFile::commit(std::uint32_t dos_datetime) {
-  const bool flushed = flush();
   // Set before the move, on the handle that wrote the data, so that no later write changes them and the
   // file needs no second open.
-  if (flushed) file_.set_times(dos_datetime);
-  if (!file_.close() || !flushed) return CommitResult::write_failed;
-  if (!is_written_in_place() && !written_folder_.move_file(written_name_, folder_, name_)) {
-    return CommitResult::not_placed;
+  if (!flush()) return CommitResult::write_failed;
+  file_.set_times(dos_datetime);
+  if (is_written_in_place()) {
+    if (!file_.close()) return CommitResult::write_failed;
+  } else {
+    switch (written_folder_.close_and_move(file_, written_name_, folder_, name_)) {
+      case platform::Folder::Placement::not_closed: return CommitResult::write_failed;
+      case platform::Folder::Placement::not_moved: return CommitResult::not_placed;
+      case platform::Folder::Placement::placed: break;
+    }
   }
   committed_ = true;
   return CommitResult::committed;

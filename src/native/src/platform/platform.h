@@ -64,6 +64,7 @@ class WritableFile {
   explicit WritableFile(std::intptr_t handle) : handle_(handle) {}
 
  private:
+  friend class Folder;  // which moves a file through its open handle where the platform can
   std::intptr_t handle_ = closed_handle;
 };
 
@@ -106,8 +107,12 @@ class Folder {
   // A file that did not exist before, open for writing; not open when anything is under the name.
   WritableFile create_file(const std::string& name) const;
   bool remove_file(const std::string& name) const;
-  // Moves a child file to another folder's child, replacing a file (or a link) there, never following one.
-  bool move_file(const std::string& name, const Folder& to, const std::string& to_name) const;
+  enum class Placement { placed, not_closed, not_moved };
+  // Closes the file, written in this folder under `name`, and moves it to another folder's child, replacing a
+  // file (or a link) there, never following one. Windows renames it through the open handle, which spares
+  // opening the file again by its name; a close that fails moves nothing.
+  Placement close_and_move(WritableFile& file, const std::string& name, const Folder& to,
+                           const std::string& to_name) const;
 
  private:
   static constexpr std::intptr_t closed_handle = WritableFile::closed_handle;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -154,10 +155,11 @@ PathStatus Folder::child_status(const std::string& name) const { return path_sta
 
 bool Folder::can_write_child(const std::string& name) const { return can_write(child_path(path_, name)); }
 
-// Write access includes the right to set the file's times; the sharing is the C runtime's for fopen.
+// Write access includes the right to set the file's times, delete access the right to rename it through the
+// handle; the sharing is the C runtime's for fopen.
 WritableFile Folder::create_file(const std::string& name) const {
   return WritableFile(reinterpret_cast<std::intptr_t>(
-      CreateFileA(child_path(path_, name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+      CreateFileA(child_path(path_, name).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
 }
 
@@ -165,9 +167,37 @@ bool Folder::remove_file(const std::string& name) const {
   return DeleteFileA(child_path(path_, name).c_str()) != 0;
 }
 
-bool Folder::move_file(const std::string& name, const Folder& to, const std::string& to_name) const {
-  return MoveFileExA(child_path(path_, name).c_str(), child_path(to.path_, to_name).c_str(),
-                     MOVEFILE_REPLACE_EXISTING) != 0;
+namespace {
+
+// Renames the open file to `name` in the folder of `folder_handle`, replacing what is there; the name is
+// taken relative to that handle, so no path is read again.
+bool rename_open_file(HANDLE file, HANDLE folder_handle, const std::string& name) {
+  const int units = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+  if (units <= 0) return false;
+  const std::size_t name_bytes = static_cast<std::size_t>(units) * sizeof(WCHAR);
+  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = TRUE;
+  info->RootDirectory = folder_handle;
+  info->FileNameLength = static_cast<DWORD>(name_bytes);
+  MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), info->FileName, units);
+  return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != 0;
+}
+
+}  // namespace
+
+Folder::Placement Folder::close_and_move(WritableFile& file, const std::string& name, const Folder& to,
+                                         const std::string& to_name) const {
+  // Written through a synchronous handle, the data is the file system's already: closing cannot lose any.
+  if (rename_open_file(reinterpret_cast<HANDLE>(file.handle_), reinterpret_cast<HANDLE>(to.handle_), to_name)) {
+    file.close();
+    return Placement::placed;
+  }
+  // Where the rename by handle is refused, the move by name gives the outcome it always gave.
+  if (!file.close()) return Placement::not_closed;
+  const bool moved = MoveFileExA(child_path(path_, name).c_str(), child_path(to.path_, to_name).c_str(),
+                                 MOVEFILE_REPLACE_EXISTING) != 0;
+  return moved ? Placement::placed : Placement::not_moved;
 }
 
 void Folder::close() {
