@@ -36,7 +36,7 @@ class HostCallbackSlot {
     const std::lock_guard<std::mutex> hold(lock_);
     const auto found = registrations_.find(caller);
     if (found == registrations_.end()) {
-      throw SlotMisuse("No host callback is registered: call i(callback) first");
+      throw SlotMisuse(common::failure_code::no_callback, "No host callback is registered: call i(callback) first");
     }
     napi_value callback = nullptr;
     if (napi_get_reference_value(caller, found->second, &callback) != napi_ok) throw_host_failure(caller);
