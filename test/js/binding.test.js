@@ -22,8 +22,8 @@ test('exports the seven functions in order, each without a name', () => {
 
 // h, g and pwd have their own misuse tables beside their signing tests, d beside its decoding tests.
 test('e and u test their count first, then their string arguments in order', () => {
-  const wrongCount = { name: 'TypeError', message: 'Wrong number of arguments' };
-  const wrongType = { name: 'TypeError', message: 'Wrong arguments' };
+  const wrongCount = { name: 'TypeError', message: 'Wrong number of arguments', code: 'ADDON_WRONG_ARGUMENT_COUNT' };
+  const wrongType = { name: 'TypeError', message: 'Wrong arguments', code: 'ADDON_WRONG_ARGUMENTS' };
   const cases = [
     [() => addon.u('a', 'b'), wrongCount],
     [() => addon.u(5, 'b'), wrongCount],
@@ -113,6 +113,34 @@ test('d and e throw exactly the value that the callback threw', (t) => {
     addon.i(() => { throw value; });
     for (const [fn, call] of calls) assert.ok(Object.is(thrownBy(call), value), `${fn}, the callback throwing ${name}`);
   }
+  const [, error] = thrownValues.find(([name]) => name === 'an Error');
+  assert.strictEqual(Object.hasOwn(error, 'code'), false, 'a code added to the value the callback threw');
+});
+
+// The errors the module makes in this process, one of each kind the shared rules and d give; the extraction's
+// are asserted beside their cases in archive.test.js, the too-long results in payload.test.js and signing.test.js.
+test('every error the module makes has its class, message and code', (t) => {
+  t.after(() => addon.i(() => ''));
+  const cases = [
+    [() => addon.h(), TypeError, 'Wrong number of arguments', 'ADDON_WRONG_ARGUMENT_COUNT'],
+    [() => addon.h(5), TypeError, 'Wrong arguments', 'ADDON_WRONG_ARGUMENTS'],
+    [() => addon.g('u', 'a', 'yes', 't', 1, 2, 'c'), TypeError, 'A boolean was expected', 'ADDON_WRONG_VALUE_TYPE'],
+    [() => addon.g('u', 'a', true, 't', 'x', 2, 'c'), TypeError, 'A number was expected', 'ADDON_WRONG_VALUE_TYPE'],
+    [() => addon.d('abc'), Error, 'Invalid argument', 'ADDON_INVALID_ARGUMENT'],
+    [() => addon.i(5), Error, 'Invalid argument', 'ADDON_INVALID_ARGUMENT'],
+    [() => addon.d(Buffer.from([0])), Error, 'The payload holds 1 bytes, fewer than its two-byte head',
+      'ADDON_INVALID_PAYLOAD'],
+    [() => addon.d(Buffer.from([0, 0])), TypeError, 'Exception during zlib decompression: (-5) ', 'ADDON_INFLATE'],
+    [() => addon.u('missing.zip', 'out', ''), TypeError, 'Error loading zip file!', 'ADDON_ARCHIVE_UNREADABLE'],
+    [() => { addon.i(() => 5); addon.d(Buffer.from([0, 0])); }, TypeError, 'A string was expected',
+      'ADDON_WRONG_VALUE_TYPE'],
+  ];
+  for (const [call, kind, message, code] of cases) {
+    addon.i(() => '');
+    const error = thrownBy(call);
+    assert.strictEqual(error.constructor, kind, call.toString());
+    assert.deepStrictEqual({ message: error.message, code: error.code }, { message, code }, call.toString());
+  }
 });
 
 // Loading defines the functions on the exports object by setting them, which calls a setter that
@@ -136,9 +164,9 @@ test('a call before any registration is a script Error', () => {
   const child = runChild(`
     const addon = require(${JSON.stringify(addonPath)});
     try { addon.d(Buffer.from([0, 0])); console.log('no error'); }
-    catch (error) { console.log(error.constructor.name + ': ' + error.message); }`);
+    catch (error) { console.log(error.constructor.name + ': ' + error.message + ' [' + error.code + ']'); }`);
   assert.strictEqual(child.status, 0, child.stderr);
-  assert.match(child.stdout, /^Error: No host callback is registered/);
+  assert.strictEqual(child.stdout.trim(), 'Error: No host callback is registered: call i(callback) first [ADDON_NO_CALLBACK]');
 });
 
 // A worker's outcomes of `source`, run with `addon` loaded in it, as the messages it posted before it ended.
@@ -146,7 +174,9 @@ const workerOutcomes = async (source) => {
   const worker = new Worker(`
     const { parentPort } = require('node:worker_threads');
     const addon = require(${JSON.stringify(addonPath)});
-    const outcome = (call) => { try { call(); return 'no error'; } catch (e) { return e.constructor.name + ': ' + e.message; } };
+    const outcome = (call) => {
+      try { call(); return 'no error'; } catch (e) { return e.constructor.name + ': ' + e.message + ' [' + e.code + ']'; }
+    };
     ${source}`, { eval: true });
   const posted = [];
   worker.on('message', (message) => posted.push(message));
@@ -164,7 +194,7 @@ test('a worker registers and calls its own callback while the main thread has on
     let calls = 0;
     addon.i(() => { calls += 1; return 'worker'; });
     parentPort.postMessage([outcome(() => addon.d(Buffer.from([0, 0]))), calls]);`);
-  assert.deepStrictEqual(posted, [['TypeError: Exception during zlib decompression: (-5) ', 1]]);
+  assert.deepStrictEqual(posted, [['TypeError: Exception during zlib decompression: (-5)  [ADDON_INFLATE]', 1]]);
   assert.strictEqual(mainCalls, 0);
   assert.throws(() => addon.d(Buffer.from([0, 0])), TypeError);
   assert.strictEqual(mainCalls, 1);
@@ -176,7 +206,7 @@ test('a worker that registered no callback is told so, though the main thread ha
   const posted = await workerOutcomes(`
     parentPort.postMessage(outcome(() => addon.d(Buffer.from([0, 0]))));
     parentPort.postMessage(outcome(() => addon.e('missing.zip', 'out')));`);
-  const missing = 'Error: No host callback is registered: call i(callback) first';
+  const missing = 'Error: No host callback is registered: call i(callback) first [ADDON_NO_CALLBACK]';
   assert.deepStrictEqual(posted, [missing, missing]);
   assert.strictEqual(mainCalls, 0);
 });
