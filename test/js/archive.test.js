@@ -67,12 +67,31 @@ function assertExtractedContent(destination) {
   for (const name of Object.keys(facts.contentDates)) assertDateOfEntry(path.join(destination, name), name);
 }
 
+// The code of each extraction message; a message of none of these kinds has no code here, and fails.
+const extractionCodes = [
+  [/^Error loading zip file!$/, 'ADDON_ARCHIVE_UNREADABLE'],
+  [/^Error -?\d+ openinginternal file /, 'ADDON_ENTRY_CHECK'],
+  [/^Error -?\d+ (reading|opening) internal file /, 'ADDON_ENTRY_UNREADABLE'],
+  [/^Error overlapping internal file /, 'ADDON_ENTRY_OVERLAP'],
+  [/^Error, couln't get the current entry info$/, 'ADDON_DIRECTORY_UNREADABLE'],
+  [/^Error writing internal file /, 'ADDON_WRITE_FAILED'],
+  [/^Error, the destination '.*' is a device path$/, 'ADDON_DEVICE_PATH'],
+  [/^Could not convert arguments to utf8\.$/, 'ADDON_PATH_CONVERSION'],
+  [/^Wrong (number of )?arguments$/, (message) => (message === 'Wrong arguments' ? 'ADDON_WRONG_ARGUMENTS'
+    : 'ADDON_WRONG_ARGUMENT_COUNT')],
+];
+const extractionCode = (message) => {
+  const [, code] = extractionCodes.find(([pattern]) => pattern.test(message)) ?? [];
+  return typeof code === 'function' ? code(message) : code;
+};
+
 function assertTypeError(call, message) {
   let result = 'not thrown';
   assert.throws(() => { result = call(); }, (error) => {
     assert.ok(error instanceof TypeError, `${error} is not a TypeError`);
     if (message instanceof RegExp) assert.match(error.message, message);
     else assert.strictEqual(error.message, message);
+    assert.strictEqual(error.code, extractionCode(error.message) ?? 'a coded extraction message', error.message);
     return true;
   });
   assert.strictEqual(result, 'not thrown');

@@ -35,7 +35,7 @@ function runInChild([kind, ...args]) {
     const text = makers[kind](addon, ...args);
     outcome = { length: text.length, sha1: sha1OfText(text) };
   } catch (error) {
-    outcome = { name: error.constructor.name, message: error.message };
+    outcome = { name: error.constructor.name, code: error.code, message: error.message };
   }
   process.stderr.write(JSON.stringify(outcome));
 }

@@ -22,8 +22,8 @@ test('exports the seven functions in order, each without a name', () => {
 
 // h, g and pwd have their own misuse tables beside their signing tests, d beside its decoding tests.
 test('e and u test their count first, then their string arguments in order', () => {
-  const wrongCount = { name: 'TypeError', message: 'Wrong number of arguments' };
-  const wrongType = { name: 'TypeError', message: 'Wrong arguments' };
+  const wrongCount = { name: 'TypeError', message: 'Wrong number of arguments', code: 'ADDON_WRONG_ARGUMENT_COUNT' };
+  const wrongType = { name: 'TypeError', message: 'Wrong arguments', code: 'ADDON_WRONG_ARGUMENTS' };
   const cases = [
     [() => addon.u('a', 'b'), wrongCount],
     [() => addon.u(5, 'b'), wrongCount],
@@ -113,6 +113,34 @@ test('d and e throw exactly the value that the callback threw', (t) => {
     addon.i(() => { throw value; });
     for (const [fn, call] of calls) assert.ok(Object.is(thrownBy(call), value), `${fn}, the callback throwing ${name}`);
   }
+  const [, error] = thrownValues.find(([name]) => name === 'an Error');
+  assert.strictEqual(Object.hasOwn(error, 'code'), false, 'a code added to the value the callback threw');
+});
+
+// The errors the module makes in this process, one of each kind the shared rules and d give; the extraction's
+// are asserted beside their cases in archive.test.js, the too-long results in payload.test.js and signing.test.js.
+test('every error the module makes has its class, message and code', (t) => {
+  t.after(() => addon.i(() => ''));
+  const cases = [
+    [() => addon.h(), TypeError, 'Wrong number of arguments', 'ADDON_WRONG_ARGUMENT_COUNT'],
+    [() => addon.h(5), TypeError, 'Wrong arguments', 'ADDON_WRONG_ARGUMENTS'],
+    [() => addon.g('u', 'a', 'yes', 't', 1, 2, 'c'), TypeError, 'A boolean was expected', 'ADDON_WRONG_VALUE_TYPE'],
+    [() => addon.g('u', 'a', true, 't', 'x', 2, 'c'), TypeError, 'A number was expected', 'ADDON_WRONG_VALUE_TYPE'],
+    [() => addon.d('abc'), Error, 'Invalid argument', 'ADDON_INVALID_ARGUMENT'],
+    [() => addon.i(5), Error, 'Invalid argument', 'ADDON_INVALID_ARGUMENT'],
+    [() => addon.d(Buffer.from([0])), Error, 'The payload holds 1 bytes, fewer than its two-byte head',
+      'ADDON_INVALID_PAYLOAD'],
+    [() => addon.d(Buffer.from([0, 0])), TypeError, 'Exception during zlib decompression: (-5) ', 'ADDON_INFLATE'],
+    [() => addon.u('missing.zip', 'out', ''), TypeError, 'Error loading zip file!', 'ADDON_ARCHIVE_UNREADABLE'],
+    [() => { addon.i(() => 5); addon.d(Buffer.from([0, 0])); }, TypeError, 'A string was expected',
+      'ADDON_WRONG_VALUE_TYPE'],
+  ];
+  for (const [call, kind, message, code] of cases) {
+    addon.i(() => '');
+    const error = thrownBy(call);
+    assert.strictEqual(error.constructor, kind, call.toString());
+    assert.deepStrictEqual({ message: error.message, code: error.code }, { message, code }, call.toString());
+  }
 });
 
 // Loading defines the functions on the exports object by setting them, which calls a setter that
@@ -136,49 +164,70 @@ test('a call before any registration is a script Error', () => {
   const child = runChild(`
     const addon = require(${JSON.stringify(addonPath)});
     try { addon.d(Buffer.from([0, 0])); console.log('no error'); }
-    catch (error) { console.log(error.constructor.name + ': ' + error.message); }`);
+    catch (error) { console.log(error.constructor.name + ': ' + error.message + ' [' + error.code + ']'); }`);
   assert.strictEqual(child.status, 0, child.stderr);
-  assert.match(child.stdout, /^Error: No host callback is registered/);
+  assert.strictEqual(child.stdout.trim(), 'Error: No host callback is registered: call i(callback) first [ADDON_NO_CALLBACK]');
 });
 
-test('a worker thread cannot reach the callback registered by the main thread', async () => {
-  addon.i(() => 'main');
+// A worker's outcomes of `source`, run with `addon` loaded in it, as the messages it posted before it ended.
+const workerOutcomes = async (source) => {
   const worker = new Worker(`
     const { parentPort } = require('node:worker_threads');
     const addon = require(${JSON.stringify(addonPath)});
-    const outcome = (call) => { try { call(); return 'no error'; } catch (e) { return e.constructor.name + ': ' + e.message; } };
-    parentPort.postMessage([outcome(() => addon.d(Buffer.from([0, 0]))), outcome(() => addon.i(() => 'worker'))]);`,
-  { eval: true });
-  const [fromCall, fromRegistration] = await new Promise((resolve, reject) => {
-    worker.once('message', resolve);
+    const outcome = (call) => {
+      try { call(); return 'no error'; } catch (e) { return e.constructor.name + ': ' + e.message + ' [' + e.code + ']'; }
+    };
+    ${source}`, { eval: true });
+  const posted = [];
+  worker.on('message', (message) => posted.push(message));
+  await new Promise((resolve, reject) => {
     worker.once('error', reject);
+    worker.once('exit', resolve);
   });
-  await new Promise((resolve) => worker.once('exit', resolve));
-  assert.match(fromCall, /^Error: .*another environment/);
-  assert.match(fromRegistration, /^Error: .*another environment/);
-  // The main thread's registration is untouched.
-  let answered = false;
-  addon.i(() => { answered = true; return 0; });
+  return posted;
+};
+
+test('a worker registers and calls its own callback while the main thread has one', async () => {
+  let mainCalls = 0;
+  addon.i(() => { mainCalls += 1; return 'main'; });
+  const posted = await workerOutcomes(`
+    let calls = 0;
+    addon.i(() => { calls += 1; return 'worker'; });
+    parentPort.postMessage([outcome(() => addon.d(Buffer.from([0, 0]))), calls]);`);
+  assert.deepStrictEqual(posted, [['TypeError: Exception during zlib decompression: (-5)  [ADDON_INFLATE]', 1]]);
+  assert.strictEqual(mainCalls, 0);
   assert.throws(() => addon.d(Buffer.from([0, 0])), TypeError);
-  assert.ok(answered);
+  assert.strictEqual(mainCalls, 1);
 });
 
-test('a worker that registered its own callback releases it when it ends', async () => {
+test('a worker that registered no callback is told so, though the main thread has one', async () => {
+  let mainCalls = 0;
+  addon.i(() => { mainCalls += 1; return 'main'; });
+  const posted = await workerOutcomes(`
+    parentPort.postMessage(outcome(() => addon.d(Buffer.from([0, 0]))));
+    parentPort.postMessage(outcome(() => addon.e('missing.zip', 'out')));`);
+  const missing = 'Error: No host callback is registered: call i(callback) first [ADDON_NO_CALLBACK]';
+  assert.deepStrictEqual(posted, [missing, missing]);
+  assert.strictEqual(mainCalls, 0);
+});
+
+test("a worker's end releases its own registration and leaves the main thread's callback working", () => {
   const child = runChild(`
     const { Worker } = require('node:worker_threads');
     const path = ${JSON.stringify(addonPath)};
+    const addon = require(path);
+    let calls = 0;
+    addon.i(() => { calls += 1; return 'main'; });
     const worker = new Worker('const addon = require(' + JSON.stringify(path) + '); addon.i(() => "worker");', { eval: true });
     worker.on('exit', () => {
-      const addon = require(path);
-      addon.i(() => 5);  // free again once the worker's environment is gone
-      try { addon.d(Buffer.from([0, 0])); } catch (error) { console.log(error.constructor.name); }
+      try { addon.d(Buffer.from([0, 0])); } catch (error) { console.log(error.constructor.name, calls); }
     });`);
   assert.strictEqual(child.status, 0, child.stderr);
-  assert.strictEqual(child.stdout.trim(), 'TypeError');
+  assert.strictEqual(child.stdout.split('\n').filter((line) => !line.startsWith('4444:')).join(''), 'TypeError 1');
 });
 
-// Eight workers register at the same moment, round after round, in one child process: exactly one of them
-// owns the slot; its callback survives the others' ends, and once it has ended too the slot is free again.
+// Eight workers register at the same moment, round after round, in one child process: each gets its own
+// registration; the callbacks of the second half survive the first half's ends, and the main thread's works last.
 const registrationRace = `
   const { Worker } = require('node:worker_threads');
   const path = ${JSON.stringify(addonPath)};
@@ -195,14 +244,12 @@ const registrationRace = `
     let outcome = 'registered';
     try { addon.i(() => { calls += 1; return 'worker'; }); } catch (error) { outcome = error.message; }
     parentPort.postMessage(outcome);
-    if (outcome === 'registered') {
-      parentPort.once('message', () => {
-        let answer;
-        try { addon.d(Buffer.from([0, 0])); answer = 'no error'; } catch (error) { answer = error.message; }
-        parentPort.postMessage({ calls, answer });
-        parentPort.close();
-      });
-    }\`;
+    parentPort.once('message', () => {
+      let answer;
+      try { addon.d(Buffer.from([0, 0])); answer = 'no error'; } catch (error) { answer = error.message; }
+      parentPort.postMessage({ calls, answer });
+      parentPort.close();
+    });\`;
   const anomalies = [];
   // The next message of a worker, or how it ended when it ends without one.
   const reply = (worker) => new Promise((resolve) => {
@@ -217,37 +264,34 @@ const registrationRace = `
     });
     return worker;
   };
+  const callAndEnd = async (worker, round) => {
+    worker.postMessage('call');
+    const answer = await reply(worker);
+    if (answer.calls !== 1 || !String(answer.answer).startsWith('Exception during zlib decompression')) {
+      anomalies.push('round ' + round + ': a callback: ' + JSON.stringify(answer));
+    }
+    await worker.ended;
+  };
   (async () => {
     for (let round = 0; round < rounds; round++) {
       const gate = new SharedArrayBuffer(4);
       const workers = Array.from({ length: racers }, () => start(gate));
       const outcomes = await Promise.all(workers.map(reply));
-      const winners = workers.filter((worker, index) => outcomes[index] === 'registered');
-      const losers = workers.filter((worker) => !winners.includes(worker));
       for (const [index, outcome] of outcomes.entries()) {
-        if (outcome !== 'registered' && outcome !== 'The host callback is registered by another environment of this process') {
-          anomalies.push('round ' + round + ', worker ' + index + ': ' + outcome);
-        }
+        if (outcome !== 'registered') anomalies.push('round ' + round + ', worker ' + index + ': ' + outcome);
       }
-      if (winners.length !== 1) anomalies.push('round ' + round + ': ' + winners.length + ' registrations succeeded');
-      await Promise.all(losers.map((worker) => worker.ended));
-      for (const winner of winners) {
-        winner.postMessage('call');
-        const answer = await reply(winner);
-        if (answer.calls !== 1 || !String(answer.answer).startsWith('Exception during zlib decompression')) {
-          anomalies.push('round ' + round + ': the winner\\'s callback after the others ended: ' + JSON.stringify(answer));
-        }
-        await winner.ended;
-      }
+      await Promise.all(workers.slice(0, racers / 2).map((worker) => callAndEnd(worker, round)));
+      for (const worker of workers.slice(racers / 2)) await callAndEnd(worker, round);
     }
     const addon = require(path);
     let calls = 0;
     addon.i(() => { calls += 1; return 'main'; });
     try { addon.d(Buffer.from([0, 0])); } catch (error) { if (calls !== 1) anomalies.push('main: ' + error.message); }
+    if (calls !== 1) anomalies.push('main: ' + calls + ' calls');
     console.log(JSON.stringify(anomalies));
   })();`;
 
-test('workers registering at the same moment leave exactly one owner, and the slot usable', () => {
+test('workers registering at the same moment each keep their own callback, and the main thread its own', () => {
   const child = spawnSync(process.execPath, ['-e', registrationRace, '20'], {
     encoding: 'utf8', env: process.env, timeout: 300000, stdio: ['ignore', 'pipe', 'pipe'],
   });

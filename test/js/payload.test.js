@@ -272,6 +272,7 @@ function sha1OfRepeated(unit, count, tail = Buffer.alloc(0)) {
 
 const tooLong = (bytes, characters) => ({
   name: 'TypeError',
+  code: 'ADDON_RESULT_TOO_LONG',
   message: `The result of ${bytes} bytes would be a string of ${characters} characters, more than the host's ` +
     `longest string of ${limit} characters`,
 });

@@ -187,7 +187,7 @@ test('wrong argument counts raise "Wrong number of arguments"', () => {
     ['g', [1, 2, 3, 4, 5, 6]], ['h', Array(9).fill('a')], ['g', ['u', 'a', true, 'b', 1, 2, 'c', 'x', 'y', 'z']],
   ];
   for (const [name, args] of calls) {
-    assert.throws(() => addon[name](...args), { name: 'TypeError', message: 'Wrong number of arguments' },
+    assert.throws(() => addon[name](...args), { name: 'TypeError', message: 'Wrong number of arguments', code: 'ADDON_WRONG_ARGUMENT_COUNT' },
       `${name} with ${args.length} arguments`);
   }
 });
@@ -200,7 +200,7 @@ const notStrings = [
 test('h and pwd accept only a string', () => {
   for (const name of ['h', 'pwd']) {
     for (const [kind, value] of notStrings) {
-      assert.throws(() => addon[name](value), { name: 'TypeError', message: 'Wrong arguments' }, `${name}(${kind})`);
+      assert.throws(() => addon[name](value), { name: 'TypeError', message: 'Wrong arguments', code: 'ADDON_WRONG_ARGUMENTS' }, `${name}(${kind})`);
     }
   }
 });
@@ -211,12 +211,12 @@ test('g tests arguments 0, 1 and 3 for strings before converting anything', () =
     for (const [kind, value] of notStrings) {
       const args = [...good];
       args[index] = value;
-      assert.throws(() => addon.g(...args), { name: 'TypeError', message: 'Wrong arguments' },
+      assert.throws(() => addon.g(...args), { name: 'TypeError', message: 'Wrong arguments', code: 'ADDON_WRONG_ARGUMENTS' },
         `argument ${index} ${kind}`);
     }
   }
   // Arguments 2 and 4 would fail in conversion, but the string test of argument 3 comes first.
-  assert.throws(() => addon.g('u', 'a', 'not a boolean', 7, 'x', 2, 'c'), { message: 'Wrong arguments' });
+  assert.throws(() => addon.g('u', 'a', 'not a boolean', 7, 'x', 2, 'c'), { message: 'Wrong arguments', code: 'ADDON_WRONG_ARGUMENTS' });
 });
 
 test('g reports the first of arguments 2, 4, 5 and 6 whose conversion fails', () => {
@@ -248,6 +248,7 @@ test('pwd and g near the host\'s longest string: what fits comes back, a longer 
     const limit = require('node:buffer').constants.MAX_STRING_LENGTH;
     const tooLong = (size) => ({
       name: 'TypeError',
+      code: 'ADDON_RESULT_TOO_LONG',
       message: `The result of ${size} bytes would be a string of ${size} characters, more than the host's longest ` +
         `string of ${limit} characters`,
     });

@@ -45,6 +45,13 @@ const cases = [
   ['process.exit() beside a running worker', `${worker(`addon.i(() => 'answer'); ${work}
     require('worker_threads').parentPort.postMessage(1); setInterval(() => {}, 1000);`)}
     worker.on('message', () => process.exit(0));`, 0],
+  // Each environment holds its own callback: ending one must release that one alone.
+  ['worker ended while the main thread holds its own callback', `${load} addon.i(() => 'main');
+    ${worker(`addon.i(() => 'answer'); ${work} require('worker_threads').parentPort.postMessage(1);
+    setInterval(() => {}, 1000);`)} worker.on('message', () => worker.terminate().then(() => { ${work} }));`, 0],
+  ['process.exit() while the main thread and a worker hold callbacks', `${load} addon.i(() => 'main');
+    ${worker(`addon.i(() => 'answer'); ${work} require('worker_threads').parentPort.postMessage(1);
+    setInterval(() => {}, 1000);`)} worker.on('message', () => process.exit(0));`, 0],
   ['worker terminated inside a failing call', `${worker(`addon.i(() => 'answer');
     require('worker_threads').parentPort.postMessage(1);
     for (;;) { try { addon.u('/nonexistent/archive.zip', '/nonexistent', 'x'); } catch {} }`)}

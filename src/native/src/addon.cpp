@@ -94,8 +94,9 @@ Napi::Value decode_payload(const binding::CallArguments& info) {
   Napi::Env env = info.env();
   const binding::ByteView payload = binding::read_byte_buffer(info[0]);
   if (payload.length < 2) {
-    throw binding::ArgumentRefused("The payload holds " + std::to_string(payload.length) +
-                                   " bytes, fewer than its two-byte head");
+    throw binding::ArgumentRefused(common::failure_code::invalid_payload,
+                                   "The payload holds " + std::to_string(payload.length) +
+                                       " bytes, fewer than its two-byte head");
   }
   std::string body(reinterpret_cast<const char*>(payload.data) + 2, payload.length - 2);
   // The callback must answer with a text, though the text itself does not enter the decoding; it is the

@@ -6,9 +6,9 @@
 namespace binding {
 
 void accept_call(const CallArguments& info, std::size_t count, std::initializer_list<std::size_t> string_arguments) {
-  if (info.count() != count) throw WrongCall("Wrong number of arguments");
+  if (info.count() != count) throw WrongCall(common::failure_code::wrong_argument_count, "Wrong number of arguments");
   for (std::size_t index : string_arguments) {
-    if (!info[index].IsString()) throw WrongCall("Wrong arguments");
+    if (!info[index].IsString()) throw WrongCall(common::failure_code::wrong_arguments, "Wrong arguments");
   }
 }
 
@@ -21,12 +21,17 @@ void append_secret_utf8(const Napi::Value& value, common::SecretText& secret) {
   copy_utf8(value, secret.extend(length), length);
 }
 
+// Plain Node-API calls rather than the wrapper's, so that a refusal becomes the module's coded error.
 bool read_bool(const Napi::Value& value) {
-  return value.As<Napi::Boolean>().Value();
+  bool result = false;
+  if (napi_get_value_bool(value.Env(), value, &result) != napi_ok) throw_host_failure(value.Env());
+  return result;
 }
 
 std::int32_t read_int32(const Napi::Value& value) {
-  return value.As<Napi::Number>().Int32Value();
+  std::int32_t result = 0;
+  if (napi_get_value_int32(value.Env(), value, &result) != napi_ok) throw_host_failure(value.Env());
+  return result;
 }
 
 // Both queries, in this order, as callers have always seen them fail: the typed-array query refuses what is no

@@ -7,13 +7,24 @@ using ErrorMaker = napi_status (*)(napi_env, napi_value code, napi_value message
 
 // Plain Node-API calls whose refusals are not turned into exceptions: the host refuses to make or throw a
 // script value only while it ends the environment, and then the call just ends.
-void raise(napi_env env, ErrorMaker make, const char* message) noexcept {
+void raise(napi_env env, ErrorMaker make, const char* code, const char* message) noexcept {
+  napi_value code_text = nullptr;
   napi_value text = nullptr;
   napi_value error = nullptr;
-  if (napi_create_string_utf8(env, message, NAPI_AUTO_LENGTH, &text) == napi_ok &&
-      make(env, nullptr, text, &error) == napi_ok) {
+  if (napi_create_string_utf8(env, code, NAPI_AUTO_LENGTH, &code_text) == napi_ok &&
+      napi_create_string_utf8(env, message, NAPI_AUTO_LENGTH, &text) == napi_ok &&
+      make(env, code_text, text, &error) == napi_ok) {
     napi_throw(env, error);
   }
+}
+
+const char* host_failure_code(napi_status status) noexcept {
+  namespace code = common::failure_code;
+  if (status == napi_object_expected || status == napi_string_expected || status == napi_number_expected ||
+      status == napi_boolean_expected) {
+    return code::wrong_value_type;
+  }
+  return status == napi_invalid_arg ? code::invalid_argument : code::host_call_failed;
 }
 
 Napi::Value null_result(napi_env env) noexcept {
@@ -24,8 +35,8 @@ Napi::Value null_result(napi_env env) noexcept {
 
 }  // namespace
 
-Napi::Value raise_wrong_call(Napi::Env env, const char* message) noexcept {
-  return detail::raise_type_error(env, message);
+Napi::Value raise_wrong_call(Napi::Env env, const char* code, const char* message) noexcept {
+  return detail::raise_type_error(env, code, message);
 }
 
 void raise_host_failure(napi_env env) noexcept {
@@ -36,9 +47,9 @@ void raise_host_failure(napi_env env) noexcept {
   const char* const message = record->error_message != nullptr ? record->error_message : "Error in native callback";
   bool pending = false;
   if (napi_is_exception_pending(env, &pending) != napi_ok || pending) return;
-  const bool wrong_type = status == napi_object_expected || status == napi_string_expected ||
-                          status == napi_number_expected || status == napi_boolean_expected;
-  raise(env, wrong_type ? napi_create_type_error : napi_create_error, message);
+  const char* const code = host_failure_code(status);
+  const bool wrong_type = code == common::failure_code::wrong_value_type;
+  raise(env, wrong_type ? napi_create_type_error : napi_create_error, code, message);
 }
 
 void throw_host_failure(napi_env env) {
@@ -48,13 +59,18 @@ void throw_host_failure(napi_env env) {
 
 namespace detail {
 
-Napi::Value raise_error(Napi::Env env, const char* message) noexcept {
-  raise(env, napi_create_error, message);
+const char* code_of(const std::exception& failure) noexcept {
+  const auto* coded = dynamic_cast<const common::CodedFailure*>(&failure);
+  return coded != nullptr ? coded->code() : common::failure_code::internal;
+}
+
+Napi::Value raise_error(Napi::Env env, const char* code, const char* message) noexcept {
+  raise(env, napi_create_error, code, message);
   return null_result(env);
 }
 
-Napi::Value raise_type_error(Napi::Env env, const char* message) noexcept {
-  raise(env, napi_create_type_error, message);
+Napi::Value raise_type_error(Napi::Env env, const char* code, const char* message) noexcept {
+  raise(env, napi_create_type_error, code, message);
   return null_result(env);
 }
 

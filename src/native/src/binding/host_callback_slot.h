@@ -1,5 +1,5 @@
-// The one script function that the application registers for the text only it knows, and the single way
-// the module calls it.
+// The script function that each environment of the application registers for the text only it knows, and the
+// single way the module calls it.
 #pragma once
 
 #include <napi.h>
@@ -8,12 +8,13 @@
 
 namespace binding {
 
-// `i`: references argument 0 and keeps it in the process-wide slot, replacing an earlier registration.
+// `i`: references argument 0 as the calling environment's callback, replacing that environment's earlier
+// registration; the other environments' registrations are untouched.
 Napi::Value register_host_callback(const CallArguments& info);
 
 // Calls the registered function with no arguments and `undefined` as receiver; its exception, if it throws,
-// reaches the caller unchanged. Raises an Error while nothing is registered, or when `env` is not the
-// environment that registered (a worker thread), since the function lives on that environment's thread.
+// reaches the caller unchanged. Raises an Error while `env` has registered nothing, whatever other
+// environments (the main thread, other workers) have registered, since a function lives on its own thread.
 Napi::Value call_host_callback(Napi::Env env);
 
 }  // namespace binding

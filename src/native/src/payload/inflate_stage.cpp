@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "common/coded_failure.h"
+#include "common/failure_codes.h"
 #include "config/configuration.h"
 #include "payload/descrambler.h"
 #include "payload/output_blocks.h"
@@ -21,7 +23,7 @@ class InflateStream {
   InflateStream() {
     // A zeroed stream makes zlib use its own memory routines.
     if (inflateInit2(&stream_, -15) != Z_OK) {
-      throw std::runtime_error("inflateInit failed while decompressing.");
+      throw common::CodedFailure(common::failure_code::inflate, "inflateInit failed while decompressing.");
     }
   }
   ~InflateStream() { inflateEnd(&stream_); }
@@ -81,8 +83,8 @@ InflatedPayload inflate_payload(std::string body, std::size_t most_bytes) {
   // Z_OK is the answer of a step that was not the last: the stage stopped short.
   inflated.whole = outcome.code != Z_OK;
   if (inflated.whole && outcome.code != Z_STREAM_END) {
-    throw std::runtime_error("Exception during zlib decompression: (" + std::to_string(outcome.code) + ") " +
-                             outcome.zlib_message);
+    throw common::CodedFailure(common::failure_code::inflate, "Exception during zlib decompression: (" +
+                                                                  std::to_string(outcome.code) + ") " + outcome.zlib_message);
   }
   return inflated;
 }

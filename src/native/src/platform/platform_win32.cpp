@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/coded_failure.h"
+#include "common/failure_codes.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -22,7 +24,7 @@ constexpr char ansi_failure[] = "Could not convert arguments to utf8.";
 
 [[noreturn]] void fail_conversion(const char* message) {
   std::fputs(message, stderr);
-  throw std::runtime_error(message);
+  throw common::CodedFailure(common::failure_code::path_conversion, message);
 }
 
 std::wstring utf8_to_utf16(const std::string& text) {
