@@ -1,4 +1,4 @@
-# zlib (with minizip) and jsoncpp are built from Debian's source packages, unpacked into .deps by
+# zlib (with minizip), libdeflate and jsoncpp are built from Debian's source packages, unpacked into .deps by
 # scripts/setup.sh at the versions cmake/debian-sources.txt pins; the configuration refuses any other version.
 
 file(STRINGS "${ADDON_ROOT}/cmake/debian-sources.txt" debian_source_pins REGEX "^[^#]")

@@ -29,7 +29,7 @@ for package in "${debian_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
 
-# zlib, minizip and jsoncpp are built from Debian's source packages at the versions that
+# zlib, minizip, libdeflate and jsoncpp are built from Debian's source packages at the versions that
 # cmake/debian-sources.txt pins (the configuration refuses any other). dpkg-source unpacks a source into
 # <source>-<upstream version>, the version without its epoch and Debian revision.
 source_pins=$(grep -v '^#' "$root/cmake/debian-sources.txt" | awk NF)

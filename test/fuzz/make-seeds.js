@@ -59,7 +59,19 @@ function zipCryptoArchives() {
   return archives;
 }
 
-const seeds = { inflate: payloads, entry_names: entryNames, styled_json: texts, base64: texts, hmac_sha1: hmacCases,
+// The first byte sets the output bound (255: none, 254: nothing; see inflate_paths.cpp); the rest is raw
+// deflate data, the bodies above descrambled: none to three steps, exact multiples of a step, an empty
+// last block after a full step, trailing bytes, a cut-off stream.
+const zlib = require('zlib');
+const step = 32768;
+const raw = [Buffer.alloc(0), Buffer.from('plain text'), nibbles(step, 3), nibbles(2 * step, 4), nibbles(70000, 5),
+  longText, Buffer.alloc(3 * step, 'a')].map((input) => zlib.deflateRawSync(input));
+raw.push(Buffer.concat([zlib.deflateRawSync(nibbles(step, 6), { finishFlush: zlib.constants.Z_SYNC_FLUSH }),
+  Buffer.from([0x03, 0x00])]));
+raw.push(Buffer.concat([raw[3], Buffer.from('after the end')]), raw[4].subarray(0, raw[4].length - 9));
+const rawPayloads = [255, 254, 0, 1, 2, 3].flatMap((bound) => raw.map((input) => Buffer.concat([Buffer.from([bound]), input])));
+
+const seeds = { inflate: payloads, inflate_paths: rawPayloads, entry_names: entryNames, styled_json: texts, base64: texts, hmac_sha1: hmacCases,
   read_ahead: zipCryptoArchives() };
 for (const [target, inputs] of Object.entries(seeds)) {
   const dir = path.join(outDir, target);

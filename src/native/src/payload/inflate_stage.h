@@ -15,7 +15,7 @@ struct InflatedPayload {
 };
 
 // Stops after the step whose output passes `most_bytes`, since no reader can take more. Throws
-// std::runtime_error carrying the stage's message when the data cannot be inflated.
+// std::runtime_error (coded) carrying the stage's message when the data cannot be inflated.
 InflatedPayload inflate_payload(std::string body, std::size_t most_bytes);
 
 }  // namespace payload

@@ -1,0 +1,117 @@
+// The libdeflate path against zlib's step loop as the oracle: the same steps, end and bytes, at a step's edges
+// (an empty output, exact multiples of 32 KiB, an empty last block after a full step), past the bound, with
+// trailing bytes and on bad data, where zlib's loop itself answers.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "payload/inflate_body.h"
+#include "payload/whole_trace.h"
+#include "payload/zlib_inflate_loop.h"
+
+namespace {
+
+constexpr std::size_t step = 32768;
+
+// Raw deflate data from zlib's compressor; `sync_then_empty` ends it with a flush and an empty final block,
+// so that the stream goes on after its output is complete.
+std::string raw_deflate(const std::string& text, int level, bool sync_then_empty = false) {
+  z_stream stream{};
+  if (deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("init");
+  std::string out(deflateBound(&stream, text.size()) + 16, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int code = deflate(&stream, sync_then_empty ? Z_SYNC_FLUSH : Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  if (code != (sync_then_empty ? Z_OK : Z_STREAM_END)) throw std::runtime_error("deflate");
+  return sync_then_empty ? out + std::string("\x03\x00", 2) : out;
+}
+
+std::string varied_text(std::size_t length) {
+  std::string text(length, '\0');
+  std::uint32_t state = 12345;
+  for (char& c : text) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+  return text;
+}
+
+struct Run {
+  std::vector<int> steps;
+  payload::InflateEnd end;
+  std::string output;
+};
+
+void record_step(int code, void* context) { static_cast<std::vector<int>*>(context)->push_back(code); }
+
+Run run(const std::string& body, std::size_t most_bytes, bool zlib_only) {
+  Run result;
+  payload::OutputBlocks output;
+  std::string copy = body;
+  result.end = zlib_only ? payload::inflate_with_zlib(body, output, most_bytes, record_step, &result.steps)
+                         : payload::inflate_body(copy, output, most_bytes, record_step, &result.steps);
+  const std::size_t size = output.size();
+  result.output.assign(output.join().get(), size);
+  return result;
+}
+
+void expect_same_as_zlib(const std::string& name, const std::string& body, std::size_t most_bytes = SIZE_MAX) {
+  const Run expected = run(body, most_bytes, true);
+  const Run actual = run(body, most_bytes, false);
+  EXPECT_EQ(actual.steps, expected.steps) << name;
+  EXPECT_EQ(actual.end.code, expected.end.code) << name;
+  EXPECT_EQ(actual.end.message, expected.end.message) << name;
+  EXPECT_TRUE(actual.output == expected.output) << name;
+}
+
+TEST(PayloadInflatePaths, TraceAsZlibAtAStepsEdges) {
+  const std::size_t sizes[] = {0, 1, step - 1, step, step + 1, 2 * step, 3 * step, 3 * step + 7};
+  for (const std::size_t size : sizes) {
+    for (const int level : {0, 1, 9}) {
+      for (const bool sync_then_empty : {false, true}) {
+        const std::string name = std::to_string(size) + " bytes, level " + std::to_string(level) +
+                                 (sync_then_empty ? ", empty last block" : "");
+        expect_same_as_zlib(name, raw_deflate(varied_text(size), level, sync_then_empty));
+        expect_same_as_zlib(name + ", one byte repeated", raw_deflate(std::string(size, 'a'), level, sync_then_empty));
+      }
+    }
+  }
+}
+
+TEST(PayloadInflatePaths, WholeTraceCountsTheStepsZlibTakes) {
+  struct Case {
+    std::size_t size;
+    std::vector<int> steps;
+  };
+  const Case cases[] = {{0, {1}}, {1, {1}}, {step, {1}}, {step + 1, {0, 1}}, {2 * step, {0, 1}}, {3 * step, {0, 0, 1}}};
+  for (const Case& c : cases) {
+    std::vector<int> steps;
+    payload::trace_whole_steps(c.size, record_step, &steps);
+    EXPECT_EQ(steps, c.steps) << c.size;
+    EXPECT_EQ(steps, run(raw_deflate(std::string(c.size, 'z'), 6), SIZE_MAX, true).steps) << c.size;
+  }
+}
+
+TEST(PayloadInflatePaths, StopAsZlibPastTheBound) {
+  const std::string body = raw_deflate(varied_text(3 * step), 6);
+  for (const std::size_t most : {std::size_t{0}, step - 1, step, step + 1, 2 * step - 1, 2 * step, 3 * step}) {
+    expect_same_as_zlib("bound " + std::to_string(most), body, most);
+  }
+}
+
+TEST(PayloadInflatePaths, FailAndIgnoreTrailingBytesAsZlib) {
+  const std::string body = raw_deflate(varied_text(70000), 6);
+  expect_same_as_zlib("empty body", "");
+  expect_same_as_zlib("cut short", body.substr(0, body.size() / 2));
+  expect_same_as_zlib("cut by one byte", body.substr(0, body.size() - 1));
+  expect_same_as_zlib("reserved block type", std::string("\x07\x00\x00\x00", 4));
+  expect_same_as_zlib("damaged after its first byte", raw_deflate("abc", 6).substr(0, 1) + std::string("\xff\xff\xff", 3));
+  expect_same_as_zlib("trailing bytes", body + std::string("\x07trailing\0junk", 14));
+}
+
+}  // namespace
