@@ -171,18 +171,23 @@ bool Folder::remove_file(const std::string& name) const {
 
 namespace {
 
-// Renames the open file to `name` in the folder of `folder_handle`, replacing what is there; the name is
-// taken relative to that handle, so no path is read again.
-bool rename_open_file(HANDLE file, HANDLE folder_handle, const std::string& name) {
-  const int units = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+// Renames the open file to the path, replacing what is there. The rename takes a full path: wine refuses a
+// name relative to a folder handle.
+bool rename_open_file(HANDLE file, const std::string& path) {
+  const int units = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
   if (units <= 0) return false;
-  const std::size_t name_bytes = static_cast<std::size_t>(units) * sizeof(WCHAR);
+  std::vector<WCHAR> wide(static_cast<std::size_t>(units));
+  MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), units);
+  const DWORD full_units = GetFullPathNameW(wide.data(), 0, nullptr, nullptr);
+  if (full_units == 0) return false;
+  const std::size_t name_bytes = (full_units - 1) * sizeof(WCHAR);
   std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
   auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
   info->ReplaceIfExists = TRUE;
-  info->RootDirectory = folder_handle;
+  info->RootDirectory = nullptr;
+  // The terminator lands in the room the structure keeps for the name's first unit.
+  if (GetFullPathNameW(wide.data(), full_units, info->FileName, nullptr) != full_units - 1) return false;
   info->FileNameLength = static_cast<DWORD>(name_bytes);
-  MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), info->FileName, units);
   return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != 0;
 }
 
@@ -191,14 +196,14 @@ bool rename_open_file(HANDLE file, HANDLE folder_handle, const std::string& name
 Folder::Placement Folder::close_and_move(WritableFile& file, const std::string& name, const Folder& to,
                                          const std::string& to_name) const {
   // Written through a synchronous handle, the data is the file system's already: closing cannot lose any.
-  if (rename_open_file(reinterpret_cast<HANDLE>(file.handle_), reinterpret_cast<HANDLE>(to.handle_), to_name)) {
+  const std::string target = child_path(to.path_, to_name);
+  if (rename_open_file(reinterpret_cast<HANDLE>(file.handle_), target)) {
     file.close();
     return Placement::placed;
   }
   // Where the rename by handle is refused, the move by name gives the outcome it always gave.
   if (!file.close()) return Placement::not_closed;
-  const bool moved = MoveFileExA(child_path(path_, name).c_str(), child_path(to.path_, to_name).c_str(),
-                                 MOVEFILE_REPLACE_EXISTING) != 0;
+  const bool moved = MoveFileExA(child_path(path_, name).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
   return moved ? Placement::placed : Placement::not_moved;
 }
 
