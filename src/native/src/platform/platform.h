@@ -64,7 +64,6 @@ class WritableFile {
   explicit WritableFile(std::intptr_t handle) : handle_(handle) {}
 
  private:
-  friend class Folder;  // which moves a file through its open handle where the platform can
   std::intptr_t handle_ = closed_handle;
 };
 
@@ -109,8 +108,7 @@ class Folder {
   bool remove_file(const std::string& name) const;
   enum class Placement { placed, not_closed, not_moved };
   // Closes the file, written in this folder under `name`, and moves it to another folder's child, replacing a
-  // file (or a link) there, never following one. Windows renames it through the open handle, which spares
-  // opening the file again by its name; a close that fails moves nothing.
+  // file (or a link) there, never following one; a close that fails moves nothing.
   Placement close_and_move(WritableFile& file, const std::string& name, const Folder& to,
                            const std::string& to_name) const;
 

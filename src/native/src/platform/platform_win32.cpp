@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
-#include <vector>
 
 #include "common/coded_failure.h"
 #include "common/failure_codes.h"
@@ -157,11 +156,10 @@ PathStatus Folder::child_status(const std::string& name) const { return path_sta
 
 bool Folder::can_write_child(const std::string& name) const { return can_write(child_path(path_, name)); }
 
-// Write access includes the right to set the file's times, delete access the right to rename it through the
-// handle; the sharing is the C runtime's for fopen.
+// Write access includes the right to set the file's times; the sharing is the C runtime's for fopen.
 WritableFile Folder::create_file(const std::string& name) const {
   return WritableFile(reinterpret_cast<std::intptr_t>(
-      CreateFileA(child_path(path_, name).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+      CreateFileA(child_path(path_, name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
 }
 
@@ -169,41 +167,11 @@ bool Folder::remove_file(const std::string& name) const {
   return DeleteFileA(child_path(path_, name).c_str()) != 0;
 }
 
-namespace {
-
-// Renames the open file to the path, replacing what is there. The rename takes a full path: wine refuses a
-// name relative to a folder handle.
-bool rename_open_file(HANDLE file, const std::string& path) {
-  const int units = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-  if (units <= 0) return false;
-  std::vector<WCHAR> wide(static_cast<std::size_t>(units));
-  MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), units);
-  const DWORD full_units = GetFullPathNameW(wide.data(), 0, nullptr, nullptr);
-  if (full_units == 0) return false;
-  const std::size_t name_bytes = (full_units - 1) * sizeof(WCHAR);
-  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
-  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  info->ReplaceIfExists = TRUE;
-  info->RootDirectory = nullptr;
-  // The terminator lands in the room the structure keeps for the name's first unit.
-  if (GetFullPathNameW(wide.data(), full_units, info->FileName, nullptr) != full_units - 1) return false;
-  info->FileNameLength = static_cast<DWORD>(name_bytes);
-  return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != 0;
-}
-
-}  // namespace
-
 Folder::Placement Folder::close_and_move(WritableFile& file, const std::string& name, const Folder& to,
                                          const std::string& to_name) const {
-  // Written through a synchronous handle, the data is the file system's already: closing cannot lose any.
-  const std::string target = child_path(to.path_, to_name);
-  if (rename_open_file(reinterpret_cast<HANDLE>(file.handle_), target)) {
-    file.close();
-    return Placement::placed;
-  }
-  // Where the rename by handle is refused, the move by name gives the outcome it always gave.
   if (!file.close()) return Placement::not_closed;
-  const bool moved = MoveFileExA(child_path(path_, name).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  const bool moved = MoveFileExA(child_path(path_, name).c_str(), child_path(to.path_, to_name).c_str(),
+                                 MOVEFILE_REPLACE_EXISTING) != 0;
   return moved ? Placement::placed : Placement::not_moved;
 }
 
