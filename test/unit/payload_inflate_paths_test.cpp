@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../fixtures/generated_text.h"
 #include "payload/inflate_body.h"
 #include "payload/whole_trace.h"
 #include "payload/zlib_inflate_loop.h"
@@ -34,12 +35,8 @@ std::string raw_deflate(const std::string& text, int level, bool sync_then_empty
   return sync_then_empty ? out + std::string("\x03\x00", 2) : out;
 }
 
-std::string varied_text(std::size_t length) {
-  std::string text(length, '\0');
-  std::uint32_t state = 12345;
-  for (char& c : text) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
-  return text;
-}
+// Bytes of every value, which deflate hardly shrinks: the output takes as many steps as the text is long.
+std::string varied_text(std::size_t length) { return generated::bytes(length, 12345); }
 
 struct Run {
   std::vector<int> steps;

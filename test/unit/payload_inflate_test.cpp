@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "../fixtures/generated_text.h"
 #include "config/configuration.h"
 #include "payload/inflate_stage.h"
 
@@ -38,15 +39,8 @@ std::string scrambled(std::string data) {
 }
 
 // Text that compresses poorly, so that a cut-off body still needs several steps.
-std::string varied_text(std::size_t length) {
-  std::string text(length, '\0');
-  std::uint32_t state = 12345;
-  for (char& c : text) {
-    state = state * 1103515245u + 12345u;
-    c = static_cast<char>(state >> 24);
-  }
-  return text;
-}
+// Bytes of every value, which deflate hardly shrinks: the output takes as many steps as the text is long.
+std::string varied_text(std::size_t length) { return generated::bytes(length, 12345); }
 
 struct StageRun {
   std::string output;
