@@ -193,25 +193,35 @@ test('a build with other configuration values makes a module that uses them, and
     }
   });
 
+// A scratch copy of the pinned zlib source holding only its changelog, for configurations that must fail; the
+// configuration reads nothing else of it before it fails. Returns the scratch folder, the copy and the original.
+function zlibSourceCopy(t, prefix) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
+  const depsDir = process.env.ADDON_DEPS_DIR || path.join(root, '.deps');
+  const zlibName = fs.readdirSync(depsDir).find((name) => /^zlib-\d/.test(name));
+  const copy = path.join(folder, 'deps', zlibName);
+  fs.mkdirSync(path.join(copy, 'debian'), { recursive: true });
+  fs.copyFileSync(path.join(depsDir, zlibName, 'debian', 'changelog'), path.join(copy, 'debian', 'changelog'));
+  return { folder, copy, original: path.join(depsDir, zlibName) };
+}
+
+function configureWithDeps(folder) {
+  return spawnSync('cmake', ['-S', root, '-B', path.join(folder, 'build'), `-DADDON_DEPS_DIR=${path.join(folder, 'deps')}`,
+    '-DADDON_UNIT_TESTS=OFF', '-DADDON_MICRO_BENCHMARKS=OFF'], { encoding: 'utf8' });
+}
+
 test('a minizip patch that no longer applies fails the configuration, naming the patch, and the sources stay as they were',
   { ...linuxOnly, timeout: 120000 }, (t) => {
-    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'addon-patch-'));
-    t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
-    // A copy of the pinned zlib source of which the configuration reads only the changelog and unzip.c, with a
-    // line that the second patch's context needs changed as a new release might change it.
-    const depsDir = process.env.ADDON_DEPS_DIR || path.join(root, '.deps');
-    const zlibName = fs.readdirSync(depsDir).find((name) => /^zlib-\d/.test(name));
-    const zlibCopy = path.join(folder, 'deps', zlibName);
-    fs.mkdirSync(path.join(zlibCopy, 'debian'), { recursive: true });
-    fs.mkdirSync(path.join(zlibCopy, 'contrib', 'minizip'), { recursive: true });
-    fs.copyFileSync(path.join(depsDir, zlibName, 'debian', 'changelog'), path.join(zlibCopy, 'debian', 'changelog'));
-    const unzipCopy = path.join(zlibCopy, 'contrib', 'minizip', 'unzip.c');
-    const released = fs.readFileSync(path.join(depsDir, zlibName, 'contrib', 'minizip', 'unzip.c'), 'latin1');
+    // unzip.c with a line that the second patch's context needs changed, as a new release might change it.
+    const { folder, copy, original } = zlibSourceCopy(t, 'addon-patch-');
+    fs.mkdirSync(path.join(copy, 'contrib', 'minizip'), { recursive: true });
+    const unzipCopy = path.join(copy, 'contrib', 'minizip', 'unzip.c');
+    const released = fs.readFileSync(path.join(original, 'contrib', 'minizip', 'unzip.c'), 'latin1');
     const changed = released.replace('if (s->gi.number_entry != 0xffff)', 'if (s->gi.number_entry < 0xffff)');
     assert.notStrictEqual(changed, released);
     fs.writeFileSync(unzipCopy, changed, 'latin1');
-    const configured = spawnSync('cmake', ['-S', root, '-B', path.join(folder, 'build'), `-DADDON_DEPS_DIR=${path.join(folder, 'deps')}`,
-      '-DADDON_UNIT_TESTS=OFF', '-DADDON_MICRO_BENCHMARKS=OFF'], { encoding: 'utf8' });
+    const configured = configureWithDeps(folder);
     assert.notStrictEqual(configured.status, 0);
     assert.match(configured.stderr, /cmake\/minizip\/patches\/0002-walk-bounded-by-directory-size\.patch does not\s+apply/);
     assert.match(configured.stderr, /Hunk #2 FAILED/);
@@ -222,19 +232,13 @@ test('a minizip patch that no longer applies fails the configuration, naming the
 
 test('an unpacked source of another version than its pin fails the configuration, naming both',
   { ...linuxOnly, timeout: 120000 }, (t) => {
-    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'addon-pin-'));
-    t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
     // zlib's folder as a security update would unpack it: the same folder name, a newer changelog entry.
-    const depsDir = process.env.ADDON_DEPS_DIR || path.join(root, '.deps');
-    const zlibName = fs.readdirSync(depsDir).find((name) => /^zlib-\d/.test(name));
-    fs.mkdirSync(path.join(folder, 'deps', zlibName, 'debian'), { recursive: true });
-    const changelog = fs.readFileSync(path.join(depsDir, zlibName, 'debian', 'changelog'), 'utf8');
+    const { folder, copy } = zlibSourceCopy(t, 'addon-pin-');
+    const changelogPath = path.join(copy, 'debian', 'changelog');
+    const changelog = fs.readFileSync(changelogPath, 'utf8');
     const pinned = changelog.match(/^zlib \(([^)]*)\)/)[1];
-    fs.writeFileSync(path.join(folder, 'deps', zlibName, 'debian', 'changelog'),
-      `zlib (${pinned}+deb12u9) bookworm-security; urgency=high\n\n${changelog}`);
-    const configured = spawnSync('cmake', ['-S', root, '-B', path.join(folder, 'build'),
-      `-DADDON_DEPS_DIR=${path.join(folder, 'deps')}`, '-DADDON_UNIT_TESTS=OFF', '-DADDON_MICRO_BENCHMARKS=OFF'],
-    { encoding: 'utf8' });
+    fs.writeFileSync(changelogPath, `zlib (${pinned}+deb12u9) bookworm-security; urgency=high\n\n${changelog}`);
+    const configured = configureWithDeps(folder);
     assert.notStrictEqual(configured.status, 0);
     const said = configured.stderr.replace(/\s+/g, ' ');
     assert.ok(said.includes(`holds zlib ${pinned}+deb12u9, but cmake/debian-sources.txt pins ${pinned}`), said);
