@@ -46,7 +46,7 @@ test('prepack refuses a package without a module for every host, then one built 
   assert.deepStrictEqual(fs.readdirSync(scratch).filter((name) => name.endsWith('.tgz')), []);
 });
 
-test('the tarball holds the entry points, the declarations, the command, the notices and one module per host',
+test('the tarball holds the entry points, declarations, command, notices, the guides in docs/ and one module per host',
   () => {
     const packed = npm(['pack', '--pack-destination', scratch], { cwd: stage, env: { ADDON_PACK_DEVELOPMENT: '1' } });
     assert.strictEqual(packed.status, 0, packed.stderr);
@@ -55,7 +55,7 @@ test('the tarball holds the entry points, the declarations, the command, the not
     const expected = ['package.json', 'README.md', 'LICENSE', 'CHANGELOG.md', 'THIRD-PARTY-NOTICES.md',
       'index.js', 'index.mjs', 'index.d.ts', 'index.d.mts', 'build-info.js', 'build-info.d.ts',
       'lib/loader.js', 'lib/targets.js', 'lib/configuration-rules.js', 'lib/payload-encoder.js',
-      'lib/payload-encoder.d.ts', 'bin/encode-payload.js',
+      'lib/payload-encoder.d.ts', 'bin/encode-payload.js', 'docs/service-and-producers.md', 'docs/behaviour.md',
       ...TARGETS.flatMap((target) => [`prebuilds/${target}/addon.node`, `prebuilds/${target}/build-info.json`])];
     assert.deepStrictEqual(listed.sort(), expected.sort());
 
