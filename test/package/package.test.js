@@ -55,7 +55,8 @@ test('the tarball holds the entry points, declarations, command, notices, the gu
     const expected = ['package.json', 'README.md', 'LICENSE', 'CHANGELOG.md', 'THIRD-PARTY-NOTICES.md',
       'index.js', 'index.mjs', 'index.d.ts', 'index.d.mts', 'build-info.js', 'build-info.d.ts',
       'lib/loader.js', 'lib/targets.js', 'lib/configuration-rules.js', 'lib/payload-encoder.js',
-      'lib/payload-encoder.d.ts', 'bin/encode-payload.js', 'docs/service-and-producers.md', 'docs/behaviour.md',
+      'lib/payload-encoder.d.ts', 'bin/encode-payload.js',
+      'docs/service-and-producers.md', 'docs/behaviour.md',
       ...TARGETS.flatMap((target) => [`prebuilds/${target}/addon.node`, `prebuilds/${target}/build-info.json`])];
     assert.deepStrictEqual(listed.sort(), expected.sort());
 
