@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -100,12 +102,20 @@ TEST_F(ArchiveExtractorTest, PasswordGoesOnlyToEncryptedEntries) {
   EXPECT_EQ(read_output("plain/open.txt"), "plain text\n");
 }
 
+// The file holds the first record's data and, as when every record was written in turn, the last one's time.
 TEST_F(ArchiveExtractorTest, OfTwoEqualNamesTheFirstIsWritten) {
-  make_from_recipe(R"({"entries": [{"name": "a.txt", "text": "first"}, {"name": "a.txt", "text": "second"},
+  make_from_recipe(R"({"entries": [{"name": "a.txt", "text": "first", "date": [2001, 2, 3, 4, 5, 6]},
+                                    {"name": "a.txt", "text": "second", "date": [2011, 12, 13, 14, 15, 16]},
                                     {"name": "b.txt", "text": "b"}]})");
   EXPECT_TRUE(extract());
   EXPECT_EQ(read_output("a.txt"), "first");
   EXPECT_EQ(read_output("b.txt"), "b");
+  std::tm second{};
+  second.tm_year = 2011 - 1900, second.tm_mon = 11, second.tm_mday = 13;
+  second.tm_hour = 14, second.tm_min = 15, second.tm_sec = 16, second.tm_isdst = -1;
+  struct stat info {};
+  ASSERT_EQ(stat((destination_ + "/a.txt").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mtime, std::mktime(&second));
 }
 
 TEST_F(ArchiveExtractorTest, AnEmptyNameEndsTheListing) {

@@ -35,23 +35,23 @@ std::vector<ArchiveEntry> list_entries(unzFile handle) {
   return entries;
 }
 
+// Finding each name again by scanning the directory would cost the square of the entry count; each name's
+// first record is kept instead, so the first of two equal names wins as before. Each name is written once,
+// from that record's data: writing a later record of the name again would give the same file, but many such
+// records on one big entry would cost the writing of it many times over. The time is the last record's, which
+// the file kept when each was written.
 std::vector<ArchiveEntry> entries_to_write(const std::vector<ArchiveEntry>& entries) {
-  // Finding each name again by scanning the directory would cost the square of the entry count; the
-  // first position of each name is kept instead, so the first of two equal names wins as before.
-  std::unordered_map<std::string, unz64_file_pos> first_positions;
-  for (const ArchiveEntry& entry : entries) first_positions.emplace(entry.name, entry.position);
-
-  // Each name is written once, at its first record, from its first entry's data: writing a later record
-  // of the name again would give the same file, but many such records on one big entry would cost the
-  // writing of it many times over. The time is the last record's, which the file kept when each was written.
-  std::unordered_map<std::string, std::uint32_t> last_times;
-  for (const ArchiveEntry& entry : entries) last_times[entry.name] = entry.dos_datetime;
   std::vector<ArchiveEntry> written;
+  std::unordered_map<std::string, std::size_t> written_at;
   for (const ArchiveEntry& entry : entries) {
     if (entry.name.size() >= name_buffer_size) continue;  // too long to be looked up
     if (!is_safe_entry_name(entry.name)) continue;
-    if (first_positions.at(entry.name).pos_in_zip_directory != entry.position.pos_in_zip_directory) continue;
-    written.push_back({entry.name, last_times.at(entry.name), entry.position});
+    const auto [place, first] = written_at.emplace(entry.name, written.size());
+    if (first) {
+      written.push_back(entry);
+    } else {
+      written[place->second].dos_datetime = entry.dos_datetime;
+    }
   }
   return written;
 }
