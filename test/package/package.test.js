@@ -1,7 +1,8 @@
 'use strict';
 // What ships: the package packed from this tree with the modules of the build folder, installed into a
-// scratch application and used as an application developer would: CommonJS, ES modules, TypeScript with
-// module nodenext, the encode-payload command from node_modules/.bin, and the loader's error.
+// scratch application and used as an application developer would: CommonJS, ES modules, addon/promises and its
+// example, TypeScript with module nodenext, the encode-payload command from node_modules/.bin, and the loader's
+// error.
 const test = require('node:test');
 const assert = require('node:assert');
 const crypto = require('node:crypto');
@@ -46,7 +47,7 @@ test('prepack refuses a package without a module for every host, then one built 
   assert.deepStrictEqual(fs.readdirSync(scratch).filter((name) => name.endsWith('.tgz')), []);
 });
 
-test('the tarball holds the entry points, declarations, command, notices, the guides in docs/ and one module per host',
+test('the tarball holds the entry points, declarations, command, notices, the guides, the examples and one module per host',
   () => {
     const packed = npm(['pack', '--pack-destination', scratch], { cwd: stage, env: { ADDON_PACK_DEVELOPMENT: '1' } });
     assert.strictEqual(packed.status, 0, packed.stderr);
@@ -54,9 +55,11 @@ test('the tarball holds the entry points, declarations, command, notices, the gu
     const listed = run('tar', ['tzf', tarball], { cwd: scratch }).stdout.trim().split('\n').map((name) => name.replace(/^package\//, ''));
     const expected = ['package.json', 'README.md', 'LICENSE', 'CHANGELOG.md', 'THIRD-PARTY-NOTICES.md',
       'index.js', 'index.mjs', 'index.d.ts', 'index.d.mts', 'build-info.js', 'build-info.d.ts',
+      'promises.mjs', 'promises.d.ts', 'promises.d.mts', 'lib/promises.js',
       'lib/loader.js', 'lib/targets.js', 'lib/configuration-rules.js', 'lib/payload-encoder.js',
       'lib/payload-encoder.d.ts', 'bin/encode-payload.js',
       'docs/service-and-producers.md', 'docs/behaviour.md',
+      'examples/demo.js', 'examples/promises.js', 'examples/encrypted-zip.js',
       ...TARGETS.flatMap((target) => [`prebuilds/${target}/addon.node`, `prebuilds/${target}/build-info.json`])];
     assert.deepStrictEqual(listed.sort(), expected.sort());
 
@@ -70,32 +73,35 @@ test('the tarball holds the entry points, declarations, command, notices, the gu
     }
   });
 
-// Every function once, with results an application can check against its own values.
+// Every function once, and each Promise function, with results an application can check against its own values.
 const usage = (importLines) => `${importLines}
 addon.i(() => 'app answer');
 const payload = encodePayload('Grüße', readScrambleTable(${JSON.stringify(configPath)}));
-console.log(JSON.stringify({
-  keys: Object.keys(addon), named: [e, u, g, h, d, pwd, i].every((f, n) => f === Object.values(addon)[n]),
-  h: h('https://example.test/'), pwd: pwd('secret'), token: g('u', 'id', true, 't', 1, 2, 'c').slice(0, 4),
-  d: d(payload), u: (() => { try { return u('absent.zip', 'out', 'p'); } catch (error) { return error.message; } })(),
-  built: info,
-}));`;
+Promise.all([decode(payload, { trace: false }), extract('absent.zip', 'out', { password: 'p' }).catch((error) => error.message)])
+  .then(([decoded, extracted]) => console.log(JSON.stringify({
+    keys: Object.keys(addon), named: [e, u, g, h, d, pwd, i].every((f, n) => f === Object.values(addon)[n]),
+    h: h('https://example.test/'), pwd: pwd('secret'), token: g('u', 'id', true, 't', 1, 2, 'c').slice(0, 4),
+    d: d(payload), u: (() => { try { return u('absent.zip', 'out', 'p'); } catch (error) { return error.message; } })(),
+    decoded, extracted, built: info,
+  })));`;
 const expectedUsage = () => ({
   keys: ['e', 'u', 'g', 'h', 'd', 'pwd', 'i'], named: true,
   h: crypto.createHmac('sha1', config.signing_key_head + config.signing_key_tail).update('https://example.test/')
     .digest('base64'),
   pwd: config.password_salt + Buffer.from('secret').toString('base64'), token: config.token_prefix, d: 'Grüße',
-  u: 'Error loading zip file!',
+  u: 'Error loading zip file!', decoded: 'Grüße', extracted: 'Error loading zip file!',
 });
 
 test('an application requires the package, imports it as an ES module, and sees how its module was built', () => {
   fs.writeFileSync(path.join(app, 'main.cjs'), usage(`
 const addon = require('addon');
 const { e, u, g, h, d, pwd, i } = addon;
+const { extract, decode } = require('addon/promises');
 const { encodePayload, readScrambleTable } = require('addon/payload-encoder');
 const { info } = require('addon/build-info');`));
   fs.writeFileSync(path.join(app, 'main.mjs'), usage(`
 import addon, { e, u, g, h, d, pwd, i } from 'addon';
+import { extract, decode } from 'addon/promises';
 import { encodePayload, readScrambleTable } from 'addon/payload-encoder';
 import built from 'addon/build-info';
 const { info } = built;`));
@@ -103,12 +109,23 @@ const { info } = built;`));
     const ran = nodeIn(file);
     assert.strictEqual(ran.status, 0, ran.stderr);
     const lines = ran.stdout.trim().split('\n');
-    assert.deepStrictEqual(lines.slice(0, -1), ['4444:1'], `${file}: the trace line of d`);
+    assert.deepStrictEqual(lines.slice(0, -1), ['4444:1'], `${file}: the trace line of d, none of decode's`);
     const { built, ...results } = JSON.parse(lines.at(-1));
     assert.deepStrictEqual(results, expectedUsage(), file);
     const sha256 = crypto.createHash('sha256').update(fs.readFileSync(configPath)).digest('hex');
     assert.deepStrictEqual([built.platform, built.arch, built.configSha256], [...host.split('-'), sha256], file);
   }
+});
+
+test('the shipped example of addon/promises runs from the installed package', () => {
+  const ran = nodeIn(path.join('node_modules', 'addon', 'examples', 'promises.js'), { env: { ADDON_CONFIG: configPath } });
+  assert.strictEqual(ran.status, 0, ran.stderr);
+  for (const line of ['report: 8 entries, 6 written, 2 passed over',
+    '  passed over "../outside.txt": name leaves the destination',
+    'decode(<37-byte payload>) = "Grüße from the payload producer"']) {
+    assert.ok(ran.stdout.includes(`${line}\n`), ran.stdout);
+  }
+  assert.match(ran.stdout, /temporary files: 0\n/);
 });
 
 test('TypeScript with module nodenext accepts the package in both module kinds and refuses misuse', () => {
@@ -121,22 +138,30 @@ test('TypeScript with module nodenext accepts the package in both module kinds a
 import addon, { d, h, i, type PayloadBytes } from 'addon';
 import built from 'addon/build-info';
 import { encodePayload, readScrambleTable } from 'addon/payload-encoder';
+import { extract, decode, type ExtractReport } from 'addon/promises';
 i(() => 'answer');
 const bytes: PayloadBytes = encodePayload('text', readScrambleTable('config.json'));
-const texts: string[] = [d(bytes), d(new Uint8Array(2)), h('x'), addon.pwd('p')];
+const texts: string[] = [d(bytes), d(new Uint8Array(2)), h('x'), addon.pwd('p'), await decode(bytes, { trace: false })];
 const sha: string | undefined = built.info?.configSha256;
-// @ts-expect-error the package has no such export
-import { decode } from 'addon';
+const report: ExtractReport = await extract('a.zip', 'out', { signal: new AbortController().signal });
+const reasons: string[] = report.skipped.map(({ reason }) => reason);
+// @ts-expect-error the Promise functions are in addon/promises only
+import { extract as notInTheMainEntry } from 'addon';
 // @ts-expect-error d takes a byte view
 d('payload');
-export { texts, sha, decode };
+export { texts, sha, reasons, notInTheMainEntry };
 `);
   fs.writeFileSync(path.join(app, 'typed.cts'), `
 import addon = require('addon');
+import promises = require('addon/promises');
 const ok: boolean = addon.u('a.zip', 'out', 'password');
+const written: Promise<number> = promises.extract('a.zip', 'out', { password: 'password', onProgress: (p) => p.bytesDone })
+  .then((report: promises.ExtractReport) => report.written);
 // @ts-expect-error v_zelk is a boolean
 addon.g('url', 'userid', 'yes', 'token', 1, -1, 'campaign');
-export = ok;
+// @ts-expect-error the options are an object
+promises.extract('a.zip', 'out', 'password');
+export = { ok, written };
 `);
   const compiled = run(process.execPath, [path.join(root, 'node_modules', 'typescript', 'bin', 'tsc'), '-p', app]);
   assert.strictEqual(compiled.status, 0, compiled.stdout + compiled.stderr);

@@ -1,7 +1,10 @@
 // Compiled with tsc --noEmit by the tests: the declarations must accept the module's real use and
-// refuse misuse (each @ts-expect-error fails the compile if the line is accepted).
+// refuse misuse (each @ts-expect-error fails the compile if the line is accepted). This file is a CommonJS
+// module; usage.mts checks the same through import. 'addon/...' names resolve through package.json's exports.
 import * as addon from '../..';
 import * as built from '../../build-info';
+import promises = require('addon/promises');
+import type { ExtractOptions, ExtractProgress, ExtractReport, SkippedEntry, DecodeOptions } from 'addon/promises';
 
 addon.i(() => 'answer');
 const ok: boolean = addon.u('archive.zip', 'out', 'password') && addon.e('archive.zip', 'out');
@@ -32,4 +35,39 @@ const failure: 'ADDON_NO_BUILD' | undefined = built.error?.code;
 // @ts-expect-error the path is null when no module loaded
 built.path.length;
 
-export { ok, texts, nothing, where, failure };
+// addon/promises: every option, the report's fields, and the decode options.
+const controller = new AbortController();
+const bars: string[] = [];
+const options: ExtractOptions = {
+  password: 'password',
+  onProgress: ({ entriesDone, entriesTotal, bytesDone, bytesTotal }: ExtractProgress) => {
+    bars.push(`${entriesDone}/${entriesTotal} ${bytesDone}/${bytesTotal}`);
+  },
+  signal: controller.signal,
+};
+const decodeOptions: DecodeOptions = { trace: false };
+async function useThePromises(): Promise<string[]> {
+  const report: ExtractReport = await promises.extract('archive.zip', 'out', options);
+  const withBuiltIn: number = (await promises.extract('archive.zip', 'out')).written;
+  const passedOver: string[] = report.skipped.map(({ name, reason }: SkippedEntry) => `${name}: ${reason}`);
+  const reason: SkippedEntry['reason'] = 'same name as an earlier entry';
+  return [...passedOver, reason, String(report.entries + withBuiltIn),
+    await promises.decode(Buffer.from([0, 0]), decodeOptions), await promises.decode(new Uint8Array(2))];
+}
+
+// @ts-expect-error the password goes in the options
+promises.extract('archive.zip', 'out', 'password');
+// @ts-expect-error the signal is an AbortSignal, not its controller
+promises.extract('archive.zip', 'out', { signal: controller });
+// @ts-expect-error the progress values are numbers
+promises.extract('archive.zip', 'out', { onProgress: (progress: { entriesDone: string }) => progress });
+// @ts-expect-error extract answers a Promise of the report, not u's boolean
+const unpacked: boolean = promises.extract('archive.zip', 'out');
+// @ts-expect-error a reason is one of the fixed texts
+const unknownReason: SkippedEntry['reason'] = 'no reason';
+// @ts-expect-error trace is a boolean
+promises.decode(Buffer.from([0, 0]), { trace: 'no' });
+// @ts-expect-error the payload is a byte view, as d's
+promises.decode('payload');
+
+export { ok, texts, nothing, where, failure, useThePromises, bars, unpacked, unknownReason };

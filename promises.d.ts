@@ -1,0 +1,67 @@
+// `require('addon/promises')`: extract and decode with the work on a thread of the module's own, so the calling
+// thread stays free. Results, files, messages and codes are those of u, e and d; failures reject the Promise.
+import type { PayloadBytes } from './index';
+
+/** How far an extraction has come; no value ever decreases. */
+export interface ExtractProgress {
+  /** Records of the central directory dealt with, written or passed over. */
+  entriesDone: number;
+  /** Records of the central directory: the report's `entries`. */
+  entriesTotal: number;
+  /** Uncompressed bytes written so far. */
+  bytesDone: number;
+  /** Uncompressed bytes of the entries to be written. */
+  bytesTotal: number;
+}
+
+export interface ExtractOptions {
+  /** The password, as u's; absent: the built-in password completed by the registered callback's answer, as e's. */
+  password?: string;
+  /**
+   * Called on the calling thread at most about 20 times a second, and once at the end of a successful
+   * extraction with entriesDone === entriesTotal and bytesDone === bytesTotal.
+   */
+  onProgress?: (progress: ExtractProgress) => void;
+  /** Stops the extraction at its next piece of data or entry; the Promise rejects with an AbortError. */
+  signal?: AbortSignal;
+}
+
+/** Why a record was passed over; the texts never change. */
+export type SkipReason =
+  | 'name too long'
+  | 'name leaves the destination'
+  | 'same name as an earlier entry'
+  | 'destination is not a folder'
+  | 'folder cannot be made'
+  | 'name is a folder'
+  | 'existing read-only file'
+  | 'existing file cannot be replaced'
+  | 'file cannot be created'
+  | 'file cannot be moved into place';
+
+/** A record passed over, with its name as stored. */
+export interface SkippedEntry {
+  name: string;
+  reason: SkipReason;
+}
+
+/** What an extraction did: written + skipped.length === entries. */
+export interface ExtractReport {
+  /** Records in the central directory. */
+  entries: number;
+  /** Entries written, folder entries included. */
+  written: number;
+  /** One item per record passed over, in the directory's order. */
+  skipped: SkippedEntry[];
+}
+
+export interface DecodeOptions {
+  /** false: no trace lines; otherwise d's "4444:<code>" lines go to file descriptor 1. */
+  trace?: boolean;
+}
+
+/** Unpacks a zip archive into a folder, as u (with options.password) or e (without). */
+export function extract(archivePath: string, destination: string, options?: ExtractOptions): Promise<ExtractReport>;
+
+/** Decodes a payload into the text d gives; the registered callback is called before decode returns. */
+export function decode(payload: PayloadBytes, options?: DecodeOptions): Promise<string>;
