@@ -23,8 +23,8 @@ const treeOf = (dir) => listTree(dir, (full, item) =>
 
 // As treeOf, with each file's modification time beside its bytes. Folders' times change as entries go
 // into them, so they are left out.
-const treeWithTimes = (dir) => listTree(dir, (full, item) =>
-  (item.isDirectory() ? 'folder' : { bytes: fs.readFileSync(full).toString('base64'), mtimeMs: fs.statSync(full).mtimeMs }));
+const treeWithTimes = (dir) => listTree(dir, (full, item) => (item.isDirectory() ? 'folder'
+  : { bytes: fs.readFileSync(full).toString('base64'), mtimeMs: fs.statSync(full).mtimeMs }));
 
 // The extraction's temporary files anywhere under dir.
 const temporaryName = /^\.~ax.{6}\.tmp$/;

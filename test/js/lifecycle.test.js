@@ -104,11 +104,14 @@ test('ending a process or a worker while addon/promises works stops the work cle
     const destination = path.join(bigDestination, `ending-${index}`);
     const run = spawnSync(process.execPath, ['-e', ending.code(destination)],
       { encoding: 'utf8', timeout: 120000, stdio: ['ignore', 'ignore', 'pipe'] });
-    const stderr = ending.uncaught ? run.stderr.replace(/^[\s\S]*Error: left uncaught[\s\S]*$/, '') : run.stderr;
-    if (run.signal !== null || run.status !== ending.status || stderr !== '' || /FATAL|Assertion|Segmentation|Abort/.test(run.stderr)) {
+    // Only Node.js's report of the uncaught exception may reach standard error.
+    const quiet = ending.uncaught ? run.stderr.includes('Error: left uncaught') &&
+      !/FATAL|Assertion|Segmentation|Abort/i.test(run.stderr) : run.stderr === '';
+    if (run.signal !== null || run.status !== ending.status || !quiet) {
       failures.push(`${ending.name}: ${run.signal || run.status} ${run.stderr.split('\n').slice(0, 3).join(' | ')}`);
     }
-    for (const wrong of leftBehind(destination, bigAloneFiles(archiveFixtures.fixtures))) failures.push(`${ending.name}: ${wrong}`);
+    const bigFiles = bigAloneFiles(archiveFixtures.fixtures);
+    for (const wrong of leftBehind(destination, bigFiles)) failures.push(`${ending.name}: ${wrong}`);
   }
   assert.deepStrictEqual(failures, []);
 });

@@ -328,7 +328,9 @@ test('eight extractions at once into eight folders each leave the tree of u', as
     return { name, password, reference, destination: path.join(scratch(), 'out') };
   });
   await Promise.all(runs.map((run) => extract(archive(run.name), run.destination, { password: run.password })));
-  for (const run of runs) assert.deepStrictEqual(treeWithTimes(run.destination), treeWithTimes(run.reference), run.name);
+  for (const run of runs) {
+    assert.deepStrictEqual(treeWithTimes(run.destination), treeWithTimes(run.reference), run.name);
+  }
 });
 
 test('two extractions at once into one folder leave every entry whole', async () => {
@@ -375,7 +377,8 @@ test('a worker with its own callback extracts without a password and decodes', a
       let calls = 0;
       addon.i(() => { calls += 1; return workerData.answer; });
       let progressCalls = 0;
-      const report = await extract(workerData.archive, workerData.destination, { onProgress: () => { progressCalls += 1; } });
+      const onProgress = () => { progressCalls += 1; };
+      const report = await extract(workerData.archive, workerData.destination, { onProgress });
       const text = await decode(payload, { trace: false });
       parentPort.postMessage({ unregistered: unregistered.map((r) => r.reason.code), report, text, calls,
         progressCalls: progressCalls > 0 });
