@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "../fixtures/generated_text.h"
 #include "archive/archive_extractor.h"
@@ -313,3 +315,63 @@ TEST_F(ArchiveExtractorTest, ManyRecordsOfOneNameAreWrittenOnce) {
 }
 
 }  // namespace
+
+// What a watch hears: every record ends once, written or passed over with its reason, and a stop asked for
+// between two pieces of data leaves the entries before whole and nothing of the entry in hand.
+class RecordingWatch : public archive::ExtractionWatch {
+ public:
+  void started(std::size_t records, std::uint64_t bytes) override {
+    records_ = records;
+    bytes_ = bytes;
+  }
+  void copied(std::size_t) override { ++pieces_; }
+  void written(std::size_t record, std::uint64_t) override { ends_.push_back(std::to_string(record) + " written"); }
+  void passed_over(std::size_t record, const std::string& name, archive::PassOverReason reason,
+                   std::uint64_t) override {
+    ends_.push_back(std::to_string(record) + " " + name + ": " + archive::describe(reason));
+  }
+  bool should_stop() const override { return stop_after_pieces_ >= 0 && pieces_ >= stop_after_pieces_; }
+
+  std::size_t records_ = 0;
+  std::uint64_t bytes_ = 0;
+  int pieces_ = 0;
+  int stop_after_pieces_ = -1;
+  std::vector<std::string> ends_;
+};
+
+TEST_F(ArchiveExtractorTest, TheWatchHearsOfEveryRecordOnce) {
+  make_from_recipe(R"({"entries": [{"name": "a.txt", "text": "first"}, {"name": "../up.txt", "text": "evil"},
+                                    {"name": "a.txt", "text": "second"}, {"name": "d/", "text": ""},
+                                    {"name": "ro.txt", "text": "new"}, {"name": "d", "text": "file over folder"},
+                                    {"name": "f/x.txt", "text": "x"}]})");
+  write_text("out/ro.txt", "kept");
+  fs::permissions(destination_ + "/ro.txt", fs::perms::owner_read);
+  write_text("out/f", "a file where a folder goes");
+  RecordingWatch watch;
+  ArchiveExtractor extractor(archive_, common::SecretText());
+  ASSERT_TRUE(extractor.open());
+  EXPECT_TRUE(extractor.extract_all(destination_, watch));
+  EXPECT_EQ(watch.records_, 7u);
+  EXPECT_EQ(watch.bytes_, std::uint64_t{5 + 0 + 3 + 16 + 1});
+  const bool root = geteuid() == 0;  // a superuser writes over a read-only file
+  const std::vector<std::string> expected = {
+      "1 ../up.txt: name leaves the destination", "2 a.txt: same name as an earlier entry", "0 written",
+      "3 written", root ? "4 written" : "4 ro.txt: existing read-only file", "5 d: name is a folder",
+      "6 f/x.txt: folder cannot be made"};
+  EXPECT_EQ(watch.ends_, expected);
+}
+
+TEST_F(ArchiveExtractorTest, AStopBetweenPiecesLeavesNothingOfTheEntryInHand) {
+  const std::string pieces = generated::bytes(60000, 3);
+  write_text("first.txt", "first\n");
+  write_text("pieces.bin", pieces);
+  run("zip -q -X -0 test.zip first.txt pieces.bin");
+  RecordingWatch watch;
+  watch.stop_after_pieces_ = 2;  // the first entry's one piece, then one of the second's
+  ArchiveExtractor extractor(archive_, common::SecretText());
+  ASSERT_TRUE(extractor.open());
+  EXPECT_THROW(extractor.extract_all(destination_, watch), archive::ExtractionStopped);
+  EXPECT_EQ(read_output("first.txt"), "first\n");
+  EXPECT_EQ(output_count(), 1u);
+  EXPECT_EQ(watch.ends_, std::vector<std::string>{"0 written"});
+}

@@ -116,7 +116,7 @@ BackgroundJob::Started BackgroundJob::start(Napi::Env env, std::unique_ptr<Backg
   try {
     running->id_ = job_table().add(env, running);
     running->last_progress_ = std::chrono::steady_clock::now();
-    running->thread_ = std::thread(&BackgroundJob::run_on_thread, running);
+    running->thread_ = std::thread([running] { running->run_on_thread(); });
   } catch (...) {
     napi_release_threadsafe_function(running->messages_, napi_tsfn_abort);
     throw;
