@@ -11,6 +11,7 @@ const addon = require('./addon');
 
 const root = path.join(__dirname, '..', '..');
 const { fixtures, facts, content } = require('./archive-fixtures');
+const { treeOf } = require('./file-tree');
 const archive = (name) => path.join(fixtures, name);
 const onWindows = process.platform === 'win32';
 
@@ -29,24 +30,6 @@ function scratch() {
   const dir = path.join(scratchRoot, String(scratchCount++));
   fs.mkdirSync(dir);
   return dir;
-}
-
-// Relative path (with "/") to "folder" or the file's bytes, for every item under dir.
-function treeOf(dir) {
-  const tree = {};
-  (function walk(folder, prefix) {
-    for (const item of fs.readdirSync(folder, { withFileTypes: true })) {
-      const full = path.join(folder, item.name);
-      const relative = prefix + item.name;
-      if (item.isDirectory()) {
-        tree[relative] = 'folder';
-        walk(full, relative + '/');
-      } else {
-        tree[relative] = fs.readFileSync(full).toString('base64');
-      }
-    }
-  })(dir, '');
-  return tree;
 }
 
 // The entry's date is the source file's local time at two-second resolution (tools round odd seconds either

@@ -89,6 +89,33 @@ test('ending a worker inside a module call neither aborts nor ends the process',
   assert.deepStrictEqual(failures, []);
 });
 
+// The work of addon/promises runs on threads of the module's own: whichever way its process or its worker
+// ends, the entry in progress leaves no temporary file, and nothing is said on standard error but the report of
+// an uncaught exception.
+const { promiseEndings, leftBehind, bigAloneFiles } = require('./promise-endings');
+const { generatedBytes } = require('../fixtures/generated-text');
+test('ending a process or a worker while addon/promises works stops the work cleanly', () => {
+  const payloadPath = path.join(bigDestination, 'payload.bin');
+  fs.writeFileSync(payloadPath, encodePayload(generatedBytes(2 << 20, 7, 0x20, 95), readScrambleTable(configPath)));
+  const paths = { addon: addonPath, promises: require.resolve('../../lib/promises'), payload: payloadPath,
+    archive: JSON.parse(bigArchive) };
+  const failures = [];
+  for (const [index, ending] of promiseEndings(paths, JSON.parse(bigPassword)).entries()) {
+    const destination = path.join(bigDestination, `ending-${index}`);
+    const run = spawnSync(process.execPath, ['-e', ending.code(destination)],
+      { encoding: 'utf8', timeout: 120000, stdio: ['ignore', 'ignore', 'pipe'] });
+    // Only Node.js's report of the uncaught exception may reach standard error.
+    const quiet = ending.uncaught ? run.stderr.includes('Error: left uncaught') &&
+      !/FATAL|Assertion|Segmentation|Abort/i.test(run.stderr) : run.stderr === '';
+    if (run.signal !== null || run.status !== ending.status || !quiet) {
+      failures.push(`${ending.name}: ${run.signal || run.status} ${run.stderr.split('\n').slice(0, 3).join(' | ')}`);
+    }
+    const bigFiles = bigAloneFiles(archiveFixtures.fixtures);
+    for (const wrong of leftBehind(destination, bigFiles)) failures.push(`${ending.name}: ${wrong}`);
+  }
+  assert.deepStrictEqual(failures, []);
+});
+
 // A digest of 64 MiB, which a 32-bit host takes over rather than copies, alive when the worker that made it
 // ends: the host frees it after the worker has let the module go. The main thread never loads the module.
 test('a worker that ends holding a long result leaves the process running', () => {

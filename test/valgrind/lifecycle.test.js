@@ -58,6 +58,16 @@ const cases = [
     worker.on('message', () => setTimeout(() => worker.terminate(), 200));`, 0],
 ];
 
+// The endings of a process or a worker while addon/promises works, each also leaving no temporary file.
+const { promiseEndings, leftBehind, bigAloneFiles } = require('../js/promise-endings');
+const payloadPath = path.join(scratch, 'payload.bin');
+fs.writeFileSync(payloadPath, encodePayload('payload text '.repeat(100000), table));
+const bigPassword = JSON.parse(fs.readFileSync(path.join(fixtures, 'archives.json'), 'utf8')).passwords.nonAscii;
+const endings = promiseEndings({ addon: modulePath, promises: path.join(root, 'lib', 'promises.js'),
+  archive: path.join(fixtures, 'big-alone.zip'), payload: payloadPath }, bigPassword);
+const destinationOf = (name) => path.join(scratch, name.replace(/\W+/g, '-'));
+for (const ending of endings) cases.push([ending.name, ending.code(destinationOf(ending.name)), ending.status]);
+
 // The errors of valgrind's XML report, each with its kind, its text and its stack's frames.
 function readErrors(xmlFile) {
   const xml = fs.readFileSync(xmlFile, 'utf8');
@@ -79,7 +89,8 @@ for (const [name, code, status] of cases) {
     const xmlFile = path.join(scratch, `${name.replace(/\W+/g, '-')}.xml`);
     const child = spawnSync('valgrind', ['--xml=yes', `--xml-file=${xmlFile}`, '--leak-check=full',
       '--show-leak-kinds=definite,indirect', '--errors-for-leak-kinds=definite,indirect',
-      process.execPath, '-e', code], { encoding: 'utf8', timeout: 600000, env: { ...process.env, SCRATCH: scratch } });
+      process.execPath, '-e', code], { encoding: 'utf8', timeout: 600000,
+      env: { ...process.env, SCRATCH: scratch, ADDON_MODULE: modulePath } });
     assert.strictEqual(child.error, undefined, `valgrind: ${child.error}`);
     assert.strictEqual(child.signal, null, `ended by ${child.signal}: ${child.stderr}`);
     assert.strictEqual(child.status, status, child.stderr);
@@ -88,5 +99,6 @@ for (const [name, code, status] of cases) {
       error.frames.some((frame) => path.basename(frame.obj) === path.basename(modulePath)) &&
       !(error.kind.startsWith('Leak_') && error.frames.some((frame) => frame.fn === 'napi_module_register')));
     assert.deepStrictEqual(moduleErrors.map(describe), [], 'valgrind errors in the module');
+    assert.deepStrictEqual(leftBehind(destinationOf(name), bigAloneFiles(fixtures)), []);
   });
 }

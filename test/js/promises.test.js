@@ -1,0 +1,399 @@
+'use strict';
+// addon/promises against the synchronous functions of the same module: u, e and d are the reference for the
+// files, times, errors and trace lines that extract and decode must give.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { spawnSync } = require('child_process');
+const { Worker } = require('worker_threads');
+const addon = require('./addon');
+const { extract, decode } = require('../../lib/promises');
+const { fixtures, facts, content } = require('./archive-fixtures');
+const { treeOf, treeWithTimes, temporaryFiles } = require('./file-tree');
+const { encodePayload, scramble, readScrambleTable } = require('../../lib/payload-encoder');
+
+const root = path.join(__dirname, '..', '..');
+const table = readScrambleTable(process.env.ADDON_CONFIG || path.join(root, 'config', 'development.json'));
+const archive = (name) => path.join(fixtures, name);
+const passwords = facts.passwords;
+const onWindows = process.platform === 'win32';
+
+let callbackCalls = 0;
+const countingCallback = () => {
+  callbackCalls += 1;
+  return passwords.builtinAnswer;
+};
+addon.i(countingCallback);
+
+const scratchRoot = fs.mkdtempSync(path.join(os.tmpdir(), 'addon-promises-'));
+test.after(() => fs.rmSync(scratchRoot, { recursive: true, force: true }));
+let scratchCount = 0;
+const scratch = () => {
+  const dir = path.join(scratchRoot, String(scratchCount++));
+  fs.mkdirSync(dir);
+  return dir;
+};
+
+const describeError = (error) => ({ class: error.constructor.name, message: error.message, code: error.code });
+function thrownBy(call) {
+  try {
+    call();
+  } catch (error) {
+    return describeError(error);
+  }
+  return null;
+}
+async function rejectionOf(promise) {
+  try {
+    await promise;
+  } catch (error) {
+    return describeError(error);
+  }
+  return null;
+}
+const treeOrNone = (dir) => (fs.existsSync(dir) ? treeWithTimes(dir) : 'no destination');
+const nextTurn = () => new Promise((resolve) => setImmediate(resolve));
+
+// The bytes of every file the fixture maker archived from `folder`.
+const filesOf = (folder) => Object.fromEntries(Object.entries(treeOf(folder)).filter(([, item]) => item !== 'folder'));
+const bytesOf = (files) => Object.values(files).reduce((sum, base64) => sum + Buffer.from(base64, 'base64').length, 0);
+const bigFiles = filesOf(path.join(fixtures, 'big-content'));
+const manyFiles = Object.fromEntries(Array.from({ length: 3000 },
+  (_, i) => [`sub/f-${i}.txt`, Buffer.from(`entry ${i}`).toString('base64')]));
+
+test('extract leaves the tree and times that u leaves, and fails where u fails, with its error', async () => {
+  const cases = [
+    ['Info-ZIP deflated', 'infozip-deflated.zip', passwords.nonAscii],
+    ['7-Zip stored', '7zip-stored.zip', passwords.ascii],
+    ['unencrypted', 'plain.zip', ''],
+    ['a big entry after a small one', 'big-deflated.zip', passwords.nonAscii],
+    ['a wrong password', 'infozip-deflated.zip', 'wrong password'],
+    ['a CRC mismatch after a good entry', 'crc-mismatch.zip', ''],
+    ['a big entry cut short after a good entry', 'big-cut.zip', passwords.nonAscii],
+    ['overlapping entries', 'overlap-directory.zip', ''],
+    ['no archive', 'no-such-archive.zip', ''],
+  ];
+  for (const [label, name, password] of cases) {
+    const [reference, destination] = [path.join(scratch(), 'out'), path.join(scratch(), 'out')];
+    const expected = thrownBy(() => assert.strictEqual(addon.u(archive(name), reference, password), true));
+    assert.deepStrictEqual(await rejectionOf(extract(archive(name), destination, { password })), expected, label);
+    assert.deepStrictEqual(treeOrNone(destination), treeOrNone(reference), label);
+  }
+});
+
+test('without a password extract calls the callback once, before it returns, and does what e does', async (t) => {
+  t.after(() => addon.i(countingCallback));
+  const callbacks = [
+    ['the right answer', () => passwords.builtinAnswer],
+    ['a wrong answer', () => 'another answer'],
+    ['no string', () => 5],
+  ];
+  for (const [label, answer] of callbacks) {
+    addon.i(() => {
+      callbackCalls += 1;
+      return answer();
+    });
+    const [reference, destination] = [path.join(scratch(), 'out'), path.join(scratch(), 'out')];
+    callbackCalls = 0;
+    const expected = thrownBy(() => addon.e(archive('builtin.zip'), reference));
+    const promise = extract(archive('builtin.zip'), destination);
+    assert.strictEqual(callbackCalls, 2, `${label}: called once by e, once before extract returned`);
+    assert.deepStrictEqual(await rejectionOf(promise), expected, label);
+    assert.strictEqual(callbackCalls, 2, label);
+    assert.deepStrictEqual(treeOrNone(destination), treeOrNone(reference), label);
+  }
+
+  const thrown = { reason: 'the application refused' };
+  addon.i(() => { throw thrown; });
+  const destination = path.join(scratch(), 'never');
+  await assert.rejects(extract(archive('builtin.zip'), destination), (error) => error === thrown);
+  assert.ok(!fs.existsSync(destination));
+});
+
+test('wrong argument types reject with "Wrong arguments"; what d refuses, decode rejects alike', async () => {
+  const wrongArguments = { name: 'TypeError', message: 'Wrong arguments', code: 'ADDON_WRONG_ARGUMENTS' };
+  const calls = [
+    () => extract(5, 'out'),
+    () => extract(archive('plain.zip'), {}),
+    () => extract(archive('plain.zip'), 'out', 'options'),
+    () => extract(archive('plain.zip'), 'out', null),
+    () => extract(archive('plain.zip'), 'out', { password: 5 }),
+    () => extract(archive('plain.zip'), 'out', { onProgress: 'every second' }),
+    () => extract(archive('plain.zip'), 'out', { signal: { aborted: false } }),
+    () => decode(encodePayload('x', table), 'options'),
+    () => decode(encodePayload('x', table), { trace: 'yes' }),
+  ];
+  for (const call of calls) await assert.rejects(call(), wrongArguments, call.toString());
+});
+
+test('the report counts the records and names each one passed over, with its reason', async (t) => {
+  const plainRecords = facts.layouts['plain.zip'].records.map((record) => record.name);
+  const readOnlyFiles = [];
+  t.after(() => { for (const file of readOnlyFiles) fs.chmodSync(file, 0o644); });
+  const readOnlyTop = (destination) => {
+    fs.mkdirSync(destination);
+    const file = path.join(destination, 'top.txt');
+    fs.writeFileSync(file, 'read only');
+    fs.chmodSync(file, 0o444);
+    readOnlyFiles.push(file);
+  };
+  const cases = [
+    ['unsafe names', 'unsafe-names.zip', () => {}, facts.unsafeNames.length + 1,
+      facts.unsafeNames.map((name) => ({ name, reason: 'name leaves the destination' }))],
+    ['a repeated name', 'repeated-names.zip', () => {}, 3,
+      [{ name: 'same.txt', reason: 'same name as an earlier entry' }]],
+    ['a destination that is a file', 'plain.zip', (destination) => fs.writeFileSync(destination, 'a file'),
+      plainRecords.length, plainRecords.map((name) => ({ name, reason: 'destination is not a folder' }))],
+    // The superuser may write any file.
+    ...(!onWindows && process.getuid() === 0 ? [] : [['an existing read-only file', 'plain.zip', readOnlyTop,
+      plainRecords.length, [{ name: 'top.txt', reason: 'existing read-only file' }]]]),
+  ];
+  for (const [label, name, prepare, entries, skipped] of cases) {
+    const [reference, destination] = [path.join(scratch(), 'out'), path.join(scratch(), 'out')];
+    prepare(reference);
+    prepare(destination);
+    assert.strictEqual(addon.u(archive(name), reference, ''), true, label);
+    const report = await extract(archive(name), destination, { password: '' });
+    assert.deepStrictEqual(report, { entries, written: entries - skipped.length, skipped }, label);
+    const listing = (dir) => (fs.statSync(dir).isDirectory() ? treeOf(dir) : fs.readFileSync(dir, 'utf8'));
+    assert.deepStrictEqual(listing(destination), listing(reference), label);
+  }
+});
+
+test('onProgress tells growing counts between turns of the event loop, and the totals at the end', async () => {
+  const cases = [
+    ['many small entries', 'many-in-sub.zip', '', manyFiles],
+    ['a big entry after a small one', 'big-deflated.zip', passwords.nonAscii, bigFiles],
+    ['files, folders and an empty file', 'infozip-deflated.zip', passwords.nonAscii, filesOf(content)],
+  ];
+  for (const [label, name, password, files] of cases) {
+    const calls = [];
+    let [returned, settled] = [false, false];
+    const onProgress = (progress) => calls.push({ ...progress, returned, settled });
+    const promise = extract(archive(name), path.join(scratch(), 'out'), { password, onProgress });
+    returned = true;
+    promise.then(() => { settled = true; });
+    const report = await promise;
+    await nextTurn();
+    assert.ok(calls.length > 0, label);
+    const totals = { entriesTotal: report.entries, bytesTotal: bytesOf(files) };
+    let previous = { entriesDone: 0, bytesDone: 0 };
+    for (const call of calls) {
+      assert.deepStrictEqual({ ...call, entriesDone: 0, bytesDone: 0 },
+        { ...totals, entriesDone: 0, bytesDone: 0, returned: true, settled: false }, label);
+      assert.ok(call.entriesDone >= previous.entriesDone && call.bytesDone >= previous.bytesDone, label);
+      previous = call;
+    }
+    assert.strictEqual(previous.entriesDone, totals.entriesTotal, label);
+    assert.strictEqual(previous.bytesDone, totals.bytesTotal, label);
+  }
+});
+
+function assertAbortError(error, signal) {
+  assert.strictEqual(error.name, 'AbortError');
+  assert.strictEqual(error.code, 'ABORT_ERR');
+  assert.strictEqual(error.message, 'The operation was aborted');
+  assert.strictEqual(error.cause, signal.reason);
+  return true;
+}
+
+test('a signal aborted before the call rejects with an AbortError and creates nothing', async () => {
+  for (const reason of [new Error('not wanted'), 'a text', undefined]) {
+    const signal = AbortSignal.abort(reason);
+    const destination = path.join(scratch(), 'never');
+    await assert.rejects(extract(archive('plain.zip'), destination, { password: '', signal }),
+      (error) => assertAbortError(error, signal));
+    assert.ok(!fs.existsSync(destination), String(reason));
+  }
+});
+
+// The abort comes once the first entry is on disk, so that the work is under way and has committed an entry.
+test('an abort during the work leaves the entries before it whole and no temporary file', async () => {
+  const cases = [
+    ['between many small entries', 'many-in-sub.zip', '', manyFiles, 'sub/f-0.txt'],
+    ['inside a big entry', 'big-deflated.zip', passwords.nonAscii, bigFiles, 'first.txt'],
+  ];
+  for (const [label, name, password, files, first] of cases) {
+    const destination = path.join(scratch(), 'out');
+    const controller = new AbortController();
+    let settled = false;
+    const outcome = extract(archive(name), destination, { password, signal: controller.signal })
+      .then(() => 'resolved', (error) => error).finally(() => { settled = true; });
+    while (!settled && !fs.existsSync(path.join(destination, first))) await nextTurn();
+    controller.abort(new Error(label));
+    assertAbortError(await outcome, controller.signal);
+    assert.deepStrictEqual(temporaryFiles(destination), [], label);
+    const left = filesOf(destination);
+    assert.ok(first in left, label);
+    for (const [relative, bytes] of Object.entries(left)) assert.strictEqual(bytes, files[relative], relative);
+  }
+});
+
+const payloadOf = (body) => Buffer.concat([Buffer.from([0x4c, 0x7e]), scramble(Buffer.from(body), table)]);
+const decodeCases = [
+  ['ASCII', encodePayload('plain text payload', table)],
+  ['non-ASCII', encodePayload('grüße, 日本語, emoji 😀', table)],
+  ['70 000 bytes', encodePayload('y'.repeat(70000), table)],
+  ['a Uint8Array', new Uint8Array(encodePayload('in a typed array', table))],
+  ['a view inside a larger buffer', Buffer.concat([Buffer.from('head'), encodePayload('offset', table)]).subarray(4)],
+  ['an empty body', Buffer.from([0x12, 0x34])],
+  ['a corrupt body', payloadOf([0x07, 0x00, 0x00, 0x00])],
+  ['one byte', Buffer.from([1])],
+  ['a string', 'abc'],
+  ['an ArrayBuffer', new ArrayBuffer(4)],
+];
+
+test('decode gives what d gives, text or error, and calls the callback as d does, before it returns', async () => {
+  for (const [label, payload] of decodeCases) {
+    let before = callbackCalls;
+    let expected;
+    try {
+      expected = { text: addon.d(payload) };
+    } catch (error) {
+      expected = { error: describeError(error) };
+    }
+    const callsOfD = callbackCalls - before;
+    before = callbackCalls;
+    const promise = decode(payload, { trace: false });
+    assert.strictEqual(callbackCalls - before, callsOfD, label);
+    assert.deepStrictEqual(await promise.then((text) => ({ text }), (error) => ({ error: describeError(error) })),
+      expected, label);
+  }
+});
+
+test('decode rejects with the very value a throwing callback throws', async (t) => {
+  t.after(() => addon.i(countingCallback));
+  const thrown = { reason: 'the callback\'s own object' };
+  addon.i(() => { throw thrown; });
+  await assert.rejects(decode(encodePayload('x', table)), (error) => error === thrown);
+});
+
+// Each payload decoded by d, by decode and by decode without trace, between marker lines, in a child whose
+// standard output is a file (node.exe under wine cannot write to a pipe).
+test('decode writes the trace lines of d, and none with trace false', (t) => {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'addon-trace-'));
+  t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
+  const payloads = [encodePayload('small', table), encodePayload('y'.repeat(70000), table), Buffer.from([0x12, 0x34]),
+    payloadOf([0x07, 0x00, 0x00, 0x00])];
+  const payloadsPath = path.join(folder, 'payloads.json');
+  fs.writeFileSync(payloadsPath, JSON.stringify(payloads.map((payload) => payload.toString('hex'))));
+  const outputPath = path.join(folder, 'stdout.txt');
+  const output = fs.openSync(outputPath, 'w');
+  const child = spawnSync(process.execPath, ['-e', `
+    const fs = require('fs');
+    const addon = require(process.argv[1]);
+    const { decode } = require(process.argv[2]);
+    addon.i(() => 'answer');
+    (async () => {
+      for (const hex of JSON.parse(fs.readFileSync(process.argv[3], 'utf8'))) {
+        const payload = Buffer.from(hex, 'hex');
+        fs.writeSync(1, 'd\\n');
+        try { addon.d(payload); } catch {}
+        fs.writeSync(1, 'decode\\n');
+        await decode(payload).catch(() => {});
+        fs.writeSync(1, 'silent\\n');
+        await decode(payload, { trace: false }).catch(() => {});
+      }
+    })();`, require.resolve('./addon'), require.resolve('../../lib/promises'), payloadsPath],
+  { encoding: 'utf8', stdio: ['ignore', output, 'pipe'], timeout: 120000 });
+  fs.closeSync(output);
+  assert.strictEqual(child.status, 0, child.stderr);
+  const lines = fs.readFileSync(outputPath, 'latin1').replace(/\r\n/g, '\n').split('\n');
+  assert.strictEqual(lines.pop(), '');
+  const sections = [];
+  for (const line of lines) {
+    if (['d', 'decode', 'silent'].includes(line)) sections.push({ by: line, trace: [] });
+    else sections.at(-1).trace.push(line);
+  }
+  assert.strictEqual(sections.length, 3 * payloads.length);
+  for (let n = 0; n < payloads.length; n++) {
+    const [byD, byDecode, silent] = sections.slice(3 * n, 3 * n + 3);
+    assert.deepStrictEqual([byD.by, byDecode.by, silent.by], ['d', 'decode', 'silent']);
+    assert.ok(byD.trace.length > 0, `payload ${n}: d wrote no trace`);
+    assert.deepStrictEqual(byDecode.trace, byD.trace, `payload ${n}`);
+    assert.deepStrictEqual(silent.trace, [], `payload ${n}`);
+  }
+});
+
+test('eight extractions at once into eight folders each leave the tree of u', async () => {
+  const cases = [
+    ['infozip-deflated.zip', passwords.nonAscii], ['big-deflated.zip', passwords.nonAscii], ['many-in-sub.zip', ''],
+    ['7zip-deflated.zip', passwords.ascii],
+  ];
+  const runs = [...cases, ...cases].map(([name, password]) => {
+    const reference = path.join(scratch(), 'out');
+    assert.strictEqual(addon.u(archive(name), reference, password), true);
+    return { name, password, reference, destination: path.join(scratch(), 'out') };
+  });
+  await Promise.all(runs.map((run) => extract(archive(run.name), run.destination, { password: run.password })));
+  for (const run of runs) {
+    assert.deepStrictEqual(treeWithTimes(run.destination), treeWithTimes(run.reference), run.name);
+  }
+});
+
+test('two extractions at once into one folder leave every entry whole', async () => {
+  for (const [name, password] of [['big-deflated.zip', passwords.nonAscii], ['many-in-sub.zip', '']]) {
+    const reference = path.join(scratch(), 'out');
+    assert.strictEqual(addon.u(archive(name), reference, password), true);
+    const destination = path.join(scratch(), 'out');
+    await Promise.allSettled([1, 2].map(() => extract(archive(name), destination, { password })));
+    assert.deepStrictEqual(treeOf(destination), treeOf(reference), name);
+  }
+});
+
+test('the exports of the module still list the seven functions, each as it was', () => {
+  const seven = ['e', 'u', 'g', 'h', 'd', 'pwd', 'i'];
+  for (const exports of [addon, require('../../index.js')]) {
+    assert.deepStrictEqual(Object.keys(exports), seven);
+    const listed = [];
+    for (const key in exports) listed.push(key);
+    assert.deepStrictEqual(listed, seven);
+    for (const key of seven) {
+      assert.deepStrictEqual(Object.getOwnPropertyDescriptor(exports, key),
+        { value: exports[key], writable: true, enumerable: true, configurable: true }, key);
+    }
+  }
+});
+
+// The worker first calls both before it registers a callback, which must not find the main thread's.
+test('a worker with its own callback extracts without a password and decodes', async () => {
+  const reference = path.join(scratch(), 'out');
+  assert.strictEqual(addon.e(archive('builtin.zip'), reference), true);
+  const workerData = {
+    addon: require.resolve('./addon'), promises: require.resolve('../../lib/promises'),
+    archive: archive('builtin.zip'), destination: path.join(scratch(), 'out'), never: path.join(scratch(), 'never'),
+    answer: passwords.builtinAnswer, payload: encodePayload('decoded in a worker', table).toString('hex'),
+  };
+  const before = callbackCalls;
+  const worker = new Worker(`
+    const { parentPort, workerData } = require('worker_threads');
+    const addon = require(workerData.addon);
+    const { extract, decode } = require(workerData.promises);
+    const payload = Buffer.from(workerData.payload, 'hex');
+    (async () => {
+      const unregistered = await Promise.allSettled([extract(workerData.archive, workerData.never), decode(payload)]);
+      let calls = 0;
+      addon.i(() => { calls += 1; return workerData.answer; });
+      let progressCalls = 0;
+      const onProgress = () => { progressCalls += 1; };
+      const report = await extract(workerData.archive, workerData.destination, { onProgress });
+      const text = await decode(payload, { trace: false });
+      parentPort.postMessage({ unregistered: unregistered.map((r) => r.reason.code), report, text, calls,
+        progressCalls: progressCalls > 0 });
+    })();`, { eval: true, workerData });
+  const message = await new Promise((resolve, reject) => {
+    worker.once('message', resolve);
+    worker.once('error', reject);
+  });
+  // builtin.zip holds the files and folders of plain.zip, archived by the same command.
+  const entries = facts.layouts['plain.zip'].records.length;
+  assert.deepStrictEqual(message, {
+    unregistered: ['ADDON_NO_CALLBACK', 'ADDON_NO_CALLBACK'], report: { entries, written: entries, skipped: [] },
+    text: 'decoded in a worker', calls: 2, progressCalls: true,
+  });
+  assert.strictEqual(callbackCalls, before);
+  assert.ok(!fs.existsSync(workerData.never));
+  assert.deepStrictEqual(treeWithTimes(workerData.destination), treeWithTimes(reference));
+});
