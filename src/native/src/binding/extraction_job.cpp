@@ -1,6 +1,7 @@
 #include "binding/extraction_job.h"
 
 #include <algorithm>
+#include <iterator>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -50,6 +51,7 @@ class ExtractionJob : public BackgroundJob, private archive::ExtractionWatch {
   void copied(std::size_t bytes) override {
     entry_bytes_ += bytes;
     show_bytes(ended_bytes_ + entry_bytes_);
+    note_progress();  // a big entry shows its way too
   }
   void written(std::size_t, std::uint64_t bytes) override {
     ++written_;
@@ -77,19 +79,23 @@ class ExtractionJob : public BackgroundJob, private archive::ExtractionWatch {
   // The environment's thread.
   void report_progress(Napi::Env env) override {
     if (on_progress_ == nullptr) return;
+    const std::uint64_t counts[] = {entries_done_.load(), entries_total_.load(), bytes_done_.load(),
+                                    bytes_total_.load()};
+    if (std::equal(std::begin(counts), std::end(counts), std::begin(last_reported_))) return;
+    std::copy(std::begin(counts), std::end(counts), std::begin(last_reported_));
     napi_value callback = nullptr;
     if (napi_get_reference_value(env, on_progress_, &callback) != napi_ok || callback == nullptr) return;
     Napi::Object progress = Napi::Object::New(env);
-    progress.Set("entriesDone", Napi::Number::New(env, static_cast<double>(entries_done_.load())));
-    progress.Set("entriesTotal", Napi::Number::New(env, static_cast<double>(entries_total_.load())));
-    progress.Set("bytesDone", Napi::Number::New(env, static_cast<double>(bytes_done_.load())));
-    progress.Set("bytesTotal", Napi::Number::New(env, static_cast<double>(bytes_total_.load())));
+    progress.Set("entriesDone", Napi::Number::New(env, static_cast<double>(counts[0])));
+    progress.Set("entriesTotal", Napi::Number::New(env, static_cast<double>(counts[1])));
+    progress.Set("bytesDone", Napi::Number::New(env, static_cast<double>(counts[2])));
+    progress.Set("bytesTotal", Napi::Number::New(env, static_cast<double>(counts[3])));
     napi_value argument = progress;
     napi_call_function(env, env.Undefined(), callback, 1, &argument, nullptr);
   }
 
   Napi::Value result(Napi::Env env) override {
-    // The last report of progress tells the end, whatever the throttle let through before.
+    // The last report of progress tells the end, unless the one before already did.
     report_progress(env);
     if (env.IsExceptionPending()) return Napi::Value();
     std::stable_sort(skipped_.begin(), skipped_.end(),
@@ -124,6 +130,7 @@ class ExtractionJob : public BackgroundJob, private archive::ExtractionWatch {
   common::SecretText password_;
   napi_env env_ = nullptr;
   napi_ref on_progress_ = nullptr;
+  std::uint64_t last_reported_[4] = {~std::uint64_t{0}, 0, 0, 0};  // the environment's thread's alone
 
   // Written by the job's thread, read by the environment's thread for progress.
   std::atomic<std::uint64_t> entries_done_{0};
