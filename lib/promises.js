@@ -50,16 +50,17 @@ function readOptions(options) {
 
 function extract(archivePath, destination, options) {
   return started(() => {
-    const { password, onProgress, signal } = readOptions(options);
+    const { password, onProgress, signal, threads = 0 } = readOptions(options);
     if (typeof archivePath !== 'string' || typeof destination !== 'string' ||
         (password !== undefined && typeof password !== 'string') ||
         (onProgress !== undefined && typeof onProgress !== 'function') ||
-        (signal !== undefined && !isAbortSignal(signal))) {
+        (signal !== undefined && !isAbortSignal(signal)) ||
+        !(Number.isInteger(threads) && threads >= 0 && threads <= 64)) {
       throw wrongArguments();
     }
     if (signal && signal.aborted) throw new AbortError(signal.reason);
     stopJobsAtExit();
-    const [promise, stop] = native.extract(archivePath, destination, password, onProgress);
+    const [promise, stop] = native.extract(archivePath, destination, password, onProgress, threads);
     if (!signal) return promise;
     signal.addEventListener('abort', stop, { once: true });
     return promise.then(

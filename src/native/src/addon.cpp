@@ -156,15 +156,18 @@ Napi::Value started_job(Napi::Env env, const binding::BackgroundJob::Started& st
   return pair;
 }
 
-// extract(archivePath, destination, password or undefined, onProgress or undefined) -> [promise, stop]:
-// without a password, e's built-in one, the callback called now, on the calling thread.
+// extract(archivePath, destination, password or undefined, onProgress or undefined, threads) -> [promise,
+// stop]: without a password, e's built-in one, the callback called now, on the calling thread. threads is
+// the pool's size, 0 for the default.
 Napi::Value start_extraction(const binding::CallArguments& info) {
   Napi::Env env = info.env();
   const bool builtin = info[2].IsUndefined();
-  if (info.count() != 4 || !info[0].IsString() || !info[1].IsString() || !(builtin || info[2].IsString()) ||
-      !(info[3].IsUndefined() || info[3].IsFunction())) {
+  if (info.count() != 5 || !info[0].IsString() || !info[1].IsString() || !(builtin || info[2].IsString()) ||
+      !(info[3].IsUndefined() || info[3].IsFunction()) || !info[4].IsNumber()) {
     refuse_arguments();
   }
+  archive::ExtractionSettings settings;
+  settings.threads = static_cast<unsigned>(binding::read_int32(info[4]));
   std::string archive_path = binding::read_utf8(info[0]);
   std::string destination = binding::read_utf8(info[1]);
   common::SecretText password;
@@ -175,7 +178,7 @@ Napi::Value start_extraction(const binding::CallArguments& info) {
     binding::append_secret_utf8(info[2], password);
   }
   return started_job(env, binding::start_extraction_job(env, std::move(archive_path), std::move(destination),
-                                                        std::move(password), info[3]));
+                                                        std::move(password), settings, info[3]));
 }
 
 // decode(payload, traced) -> [promise, stop]

@@ -14,35 +14,23 @@
 // A failure throws its message (archive_messages); the entries written before it stay.
 #include "archive/archive_extractor.h"
 
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "archive/archive_entries.h"
-#include "archive/buffered_file_access.h"
 #include "archive/end_record_checks.h"
 #include "archive/entry_extraction.h"
 #include "archive/entry_names.h"
+#include "archive/open_archive.h"
 #include "archive/output_folders.h"
 #include "archive/overlap_refusal.h"
+#include "archive/staging_pool.h"
 #include "platform/archive_file_access.h"
 #include "unzip.h"
 
 namespace archive {
-namespace {
-
-struct ArchiveCloser {
-  void operator()(void* handle) const { unzClose(handle); }
-};
-using ArchiveHandle = std::unique_ptr<void, ArchiveCloser>;
-
-}  // namespace
-
-struct ArchiveExtractor::OpenArchive {
-  explicit OpenArchive(const zlib_filefunc64_def& table) : access(table) {}
-  BufferedFileAccess access;  // declared first: the handle reads through it until it is closed
-  ArchiveHandle handle;       // null for an archive without entries, which minizip cannot open
-};
 
 ArchiveExtractor::ArchiveExtractor(std::string archive_path, common::SecretText password, ExtractionSettings settings)
     : archive_path_(std::move(archive_path)), password_(std::move(password)), settings_(settings) {}
@@ -53,9 +41,7 @@ bool ArchiveExtractor::open() {
   close();
   zlib_filefunc64_def table{};
   platform::fill_archive_file_functions(table);
-  auto archive = std::make_unique<OpenArchive>(table);
-  zlib_filefunc64_def buffered = archive->access.table();
-  archive->handle.reset(unzOpen2_64(archive_path_.c_str(), &buffered));
+  std::unique_ptr<OpenArchive> archive = open_archive(archive_path_, table);
   const bool readable = archive->handle ? end_record_is_whole(archive->handle.get(), table, archive_path_)
                                         : is_bare_end_record(table, archive_path_);
   if (!readable) return false;
@@ -79,11 +65,24 @@ bool ArchiveExtractor::extract_all(const std::string& destination, ExtractionWat
   refuse_overlapping_entries(handle, written);
 
   OutputFolders folders(destination);
-  for (const ArchiveEntry& entry : written) {
+  const unsigned threads = pool_size(settings_, written.size());
+  std::optional<StagingPool> pool;
+  for (std::size_t index = 0; index < written.size(); ++index) {
+    const ArchiveEntry& entry = written[index];
     watch.stop_if_asked();
+    if (pool) {
+      if (const std::optional<StagingPool::WrittenAhead> ahead = pool->take(index)) {
+        if (place_staged_entry(folders, *ahead->folder, ahead->name, entry, watch)) continue;
+        ahead->folder->remove_file(ahead->name);
+      }
+    }
     go_to_entry(handle, entry);
     extract_entry(handle, entry, compose_output_path(destination, entry.name), password_, settings_, folders,
                   watch);
+    // The first entry has made the destination, where the serial way makes it.
+    if (index == 0 && threads > 1) {
+      pool.emplace(archive_path_, written, 1, password_, settings_, destination, watch, threads);
+    }
   }
   return true;
 }

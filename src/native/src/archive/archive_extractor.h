@@ -11,6 +11,8 @@
 
 namespace archive {
 
+struct OpenArchive;
+
 class ArchiveExtractor {
  public:
   // Touches no file. The password applies to encrypted entries only; an empty one is the empty password.
@@ -36,7 +38,6 @@ class ArchiveExtractor {
   void close();
 
  private:
-  struct OpenArchive;
   std::string archive_path_;
   common::SecretText password_;
   ExtractionSettings settings_;

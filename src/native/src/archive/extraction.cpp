@@ -19,13 +19,13 @@ bool is_device_path(const std::string& path) {
 }  // namespace
 
 bool extract_archive(const std::string& archive_path, const std::string& destination,
-                     common::SecretText password, ExtractionWatch& watch) {
+                     common::SecretText password, ExtractionWatch& watch, const ExtractionSettings& settings) {
   const std::string narrow_archive_path = platform::utf8_to_narrow_path(archive_path);
   const std::string narrow_destination = platform::utf8_to_narrow_path(destination);
   if (is_device_path(narrow_destination)) {
     throw device_path_failure(narrow_destination);
   }
-  ArchiveExtractor extractor(narrow_archive_path, std::move(password));
+  ArchiveExtractor extractor(narrow_archive_path, std::move(password), settings);
   if (!extractor.open()) throw loading_failure();
   const bool extracted = extractor.extract_all(narrow_destination, watch);
   extractor.close();

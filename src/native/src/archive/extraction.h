@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "archive/extraction_settings.h"
 #include "archive/extraction_watch.h"
 #include "common/secret_text.h"
 
@@ -13,7 +14,7 @@ namespace archive {
 // archive reader unchanged. Returns the extractor's result; failures are thrown as std::exception
 // whose message is the text for the script caller. The watch hears of the extraction and may stop it.
 bool extract_archive(const std::string& archive_path, const std::string& destination, common::SecretText password,
-                     ExtractionWatch& watch);
+                     ExtractionWatch& watch, const ExtractionSettings& settings = {});
 inline bool extract_archive(const std::string& archive_path, const std::string& destination,
                             common::SecretText password) {
   ExtractionWatch unwatched;

@@ -116,4 +116,11 @@ OpenedOutput open_output_file(const std::vector<const platform::Folder*>& folder
   return {std::make_unique<OutputFile>(folder, name, folder, name, std::move(file)), std::nullopt};
 }
 
+StagedFile open_staged_file(const platform::Folder& folder) {
+  TemporaryFile temporary = make_temporary_file(folder);
+  if (!temporary.file.is_open()) return {};
+  auto file = std::make_unique<OutputFile>(folder, temporary.name, folder, temporary.name, std::move(temporary.file));
+  return {std::move(temporary.name), std::move(file)};
+}
+
 }  // namespace archive

@@ -59,4 +59,12 @@ struct OpenedOutput {
 // one before it that takes it, where a shorter path fits.
 OpenedOutput open_output_file(const std::vector<const platform::Folder*>& folders, const std::string& name);
 
+// A file of the extraction's own under a temporary name in the folder, for an entry written ahead of its turn:
+// committed, it stays there under that name with the entry's time. None when the folder takes no such file.
+struct StagedFile {
+  std::string name;
+  std::unique_ptr<OutputFile> file;
+};
+StagedFile open_staged_file(const platform::Folder& folder);
+
 }  // namespace archive

@@ -23,8 +23,12 @@ struct SkippedEntry {
 
 class ExtractionJob : public BackgroundJob, private archive::ExtractionWatch {
  public:
-  ExtractionJob(std::string archive_path, std::string destination, common::SecretText password)
-      : archive_path_(std::move(archive_path)), destination_(std::move(destination)), password_(std::move(password)) {}
+  ExtractionJob(std::string archive_path, std::string destination, common::SecretText password,
+                archive::ExtractionSettings settings)
+      : archive_path_(std::move(archive_path)),
+        destination_(std::move(destination)),
+        password_(std::move(password)),
+        settings_(settings) {}
 
   ~ExtractionJob() override {
     if (on_progress_ != nullptr) napi_delete_reference(env_, on_progress_);
@@ -39,7 +43,7 @@ class ExtractionJob : public BackgroundJob, private archive::ExtractionWatch {
  private:
   // The job's thread.
   void run() override {
-    archive::extract_archive(archive_path_, destination_, std::move(password_), *this);
+    archive::extract_archive(archive_path_, destination_, std::move(password_), *this, settings_);
   }
 
   void started(std::size_t records, std::uint64_t bytes) override {
@@ -128,6 +132,7 @@ class ExtractionJob : public BackgroundJob, private archive::ExtractionWatch {
   std::string archive_path_;
   std::string destination_;
   common::SecretText password_;
+  archive::ExtractionSettings settings_;
   napi_env env_ = nullptr;
   napi_ref on_progress_ = nullptr;
   std::uint64_t last_reported_[4] = {~std::uint64_t{0}, 0, 0, 0};  // the environment's thread's alone
@@ -148,8 +153,10 @@ class ExtractionJob : public BackgroundJob, private archive::ExtractionWatch {
 }  // namespace
 
 BackgroundJob::Started start_extraction_job(Napi::Env env, std::string archive_path, std::string destination,
-                                            common::SecretText password, Napi::Value on_progress) {
-  auto job = std::make_unique<ExtractionJob>(std::move(archive_path), std::move(destination), std::move(password));
+                                            common::SecretText password, archive::ExtractionSettings settings,
+                                            Napi::Value on_progress) {
+  auto job = std::make_unique<ExtractionJob>(std::move(archive_path), std::move(destination), std::move(password),
+                                             settings);
   job->watch_progress(env, on_progress);
   return BackgroundJob::start(env, std::move(job));
 }

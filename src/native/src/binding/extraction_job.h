@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "archive/extraction_settings.h"
 #include "binding/background_job.h"
 #include "common/secret_text.h"
 
@@ -15,6 +16,7 @@ namespace binding {
 // on_progress is a function or undefined. The Promise rejects as u throws, or with an ABORT_ERR Error once
 // the stopper has been called.
 BackgroundJob::Started start_extraction_job(Napi::Env env, std::string archive_path, std::string destination,
-                                            common::SecretText password, Napi::Value on_progress);
+                                            common::SecretText password, archive::ExtractionSettings settings,
+                                            Napi::Value on_progress);
 
 }  // namespace binding

@@ -1,0 +1,27 @@
+// An archive opened by minizip through a read cache, for one thread at a time.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "archive/buffered_file_access.h"
+#include "unzip.h"
+
+namespace archive {
+
+struct ArchiveCloser {
+  void operator()(void* handle) const { unzClose(handle); }
+};
+using ArchiveHandle = std::unique_ptr<void, ArchiveCloser>;
+
+struct OpenArchive {
+  explicit OpenArchive(const zlib_filefunc64_def& table) : access(table) {}
+  BufferedFileAccess access;  // declared first: the handle reads through it until it is closed
+  ArchiveHandle handle;       // null for an archive without entries, which minizip cannot open
+};
+
+// The archive at the path as minizip opens it, without the checks of its end record; the handle is null when
+// minizip cannot open it.
+std::unique_ptr<OpenArchive> open_archive(const std::string& path, const zlib_filefunc64_def& table);
+
+}  // namespace archive

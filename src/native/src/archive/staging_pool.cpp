@@ -1,0 +1,166 @@
+#include "archive/staging_pool.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+#include "archive/entry_copy.h"
+#include "archive/entry_names.h"
+#include "archive/open_archive.h"
+#include "archive/output_file.h"
+#include "platform/archive_file_access.h"
+
+namespace archive {
+namespace {
+
+constexpr unsigned most_threads = 8;
+// Entries a thread may run ahead of the turn, for each thread: enough that none waits on one slow entry,
+// few enough that the files written ahead stay a handful.
+constexpr std::size_t entries_ahead_per_thread = 4;
+
+// What a thread writing ahead tells: nothing, since the entry's turn tells it; it only asks to stop.
+class AheadWatch : public ExtractionWatch {
+ public:
+  explicit AheadWatch(std::function<bool()> stopping) : stopping_(std::move(stopping)) {}
+  bool should_stop() const override { return stopping_(); }
+
+ private:
+  std::function<bool()> stopping_;
+};
+
+}  // namespace
+
+unsigned pool_size(const ExtractionSettings& settings, std::size_t entries) {
+  if (entries < std::max<std::size_t>(settings.pool_threshold, 2)) return 1;
+  const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned wanted = settings.threads != 0 ? settings.threads : std::min(processors, most_threads);
+  return static_cast<unsigned>(std::min<std::size_t>(wanted, entries));
+}
+
+StagingPool::StagingPool(const std::string& archive_path, const std::vector<ArchiveEntry>& entries,
+                         std::size_t first, const common::SecretText& password, const ExtractionSettings& settings,
+                         const std::string& destination, const ExtractionWatch& watch, unsigned threads)
+    : archive_path_(archive_path),
+      entries_(entries),
+      password_(password),
+      settings_(settings),
+      watch_(watch),
+      window_(entries_ahead_per_thread * threads),
+      destination_(std::make_shared<const platform::Folder>(platform::Folder::open(destination))),
+      states_(entries.size(), State::waiting),
+      written_(entries.size()),
+      next_(first),
+      turn_(first) {
+  if (!destination_->is_open()) return;  // every entry is then written at its turn
+  try {
+    for (unsigned count = 0; count < threads; ++count) threads_.emplace_back([this] { write_entries(); });
+  } catch (const std::system_error&) {
+    // Fewer threads, or none: the turns write what they do not.
+  }
+}
+
+StagingPool::~StagingPool() {
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    stopping_ = true;
+  }
+  window_moved_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+  for (std::size_t index = 0; index < states_.size(); ++index) {
+    if (states_[index] == State::written) written_[index].folder->remove_file(written_[index].name);
+  }
+}
+
+bool StagingPool::stopping() const { return stopping_.load() || watch_.should_stop(); }
+
+std::optional<StagingPool::WrittenAhead> StagingPool::take(std::size_t index) {
+  std::unique_lock<std::mutex> hold(lock_);
+  turn_ = index + 1;
+  next_ = std::max(next_, turn_);  // entries before the turn are taken
+  // Each turn lets one more entry into the window. Waking only on need keeps the turns cheap.
+  if (threads_waiting_ > 0) window_moved_.notify_one();
+  if (states_[index] == State::waiting) {
+    states_[index] = State::taken;  // no thread reached it yet: the turn writes it
+    return std::nullopt;
+  }
+  awaited_ = index;
+  entry_ended_.wait(hold, [&] { return states_[index] != State::writing; });
+  awaited_.reset();
+  const bool written = states_[index] == State::written;
+  states_[index] = State::taken;
+  if (!written) return std::nullopt;
+  return std::move(written_[index]);
+}
+
+void StagingPool::write_entries() {
+  zlib_filefunc64_def table{};
+  platform::fill_archive_file_functions(table);
+  const std::unique_ptr<OpenArchive> archive = open_archive(archive_path_, table);
+  if (!archive->handle) return;
+  FolderChain chain;
+  while (true) {
+    std::size_t index = 0;
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      ++threads_waiting_;
+      window_moved_.wait(hold, [&] { return stopping_ || next_ >= entries_.size() || next_ < turn_ + window_; });
+      --threads_waiting_;
+      if (stopping_ || next_ >= entries_.size()) return;
+      index = next_++;
+      if (states_[index] != State::waiting) continue;  // its turn came first
+      states_[index] = State::writing;
+    }
+    std::optional<WrittenAhead> written = write_ahead(archive->handle.get(), entries_[index], chain);
+    bool awaited = false;
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      if (written) written_[index] = std::move(*written);
+      states_[index] = written ? State::written : State::not_written;
+      awaited = awaited_ == index;
+    }
+    if (awaited) entry_ended_.notify_one();
+  }
+}
+
+// The entry's folder when every folder on its way is there, opened by its name in the one above and never
+// through a link; else the destination. Nothing is made: a folder that the serial way would not make at
+// this point must not appear.
+std::shared_ptr<const platform::Folder> StagingPool::entry_folder(const std::vector<std::string>& names,
+                                                                  FolderChain& chain) const {
+  std::size_t kept = 0;
+  while (kept < chain.names.size() && kept < names.size() && chain.names[kept] == names[kept]) ++kept;
+  chain.names.resize(kept);
+  chain.folders.resize(kept);
+  for (std::size_t level = kept; level < names.size(); ++level) {
+    const platform::Folder& parent = level == 0 ? *destination_ : *chain.folders[level - 1];
+    auto child = std::make_shared<const platform::Folder>(parent.open_child(names[level]));
+    if (!child->is_open()) return destination_;
+    chain.names.push_back(names[level]);
+    chain.folders.push_back(std::move(child));
+  }
+  return names.empty() ? destination_ : chain.folders.back();
+}
+
+// Whatever fails here is left to the entry's turn, which meets the same failure where the serial call does.
+std::optional<StagingPool::WrittenAhead> StagingPool::write_ahead(void* handle, const ArchiveEntry& entry,
+                                                                  FolderChain& chain) const {
+  const EntryPath path = split_entry_name(entry.name);
+  if (path.file.empty()) return std::nullopt;  // a folder entry makes only its folder
+  try {
+    go_to_entry(handle, entry);
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return std::nullopt;
+    std::shared_ptr<const platform::Folder> folder = entry_folder(path.folders, chain);
+    StagedFile staged = open_staged_file(*folder);
+    if (!staged.file) return std::nullopt;
+    AheadWatch watch([this] { return stopping(); });
+    if (!copy_entry(handle, info, entry, password_, settings_, *staged.file, entry.name, watch)) return std::nullopt;
+    return WrittenAhead{std::move(folder), std::move(staged.name)};
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace archive

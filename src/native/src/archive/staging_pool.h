@@ -1,0 +1,86 @@
+// Entries written ahead of their turn on threads of their own. Each thread opens the archive for itself and
+// writes whole entries, checked and with their times, into temporary files of the destination; at each
+// entry's turn, in the archive's order, the calling thread moves the entry's file into place. An entry that
+// was not written cleanly ahead (it failed, was not reached yet, or is a folder) is written at its turn as
+// without the pool, so that what the call writes, passes over and reports is what the serial call does.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "archive/archive_entries.h"
+#include "archive/extraction_settings.h"
+#include "archive/extraction_watch.h"
+#include "common/secret_text.h"
+#include "platform/platform.h"
+
+namespace archive {
+
+// The threads that the settings give for so many entries to write; 1 when no pool is worth its start.
+unsigned pool_size(const ExtractionSettings& settings, std::size_t entries);
+
+class StagingPool {
+ public:
+  // Writes the entries from `first` on into the destination, which must exist; asks the watch, from its
+  // threads, whether to stop. All of its arguments must outlive it.
+  StagingPool(const std::string& archive_path, const std::vector<ArchiveEntry>& entries, std::size_t first,
+              const common::SecretText& password, const ExtractionSettings& settings,
+              const std::string& destination, const ExtractionWatch& watch, unsigned threads);
+  // Stops and joins the threads, then removes every file written ahead that was not taken.
+  ~StagingPool();
+  StagingPool(const StagingPool&) = delete;
+  StagingPool& operator=(const StagingPool&) = delete;
+
+  // An entry's file written ahead: in the entry's own folder where that is there already, so that the move
+  // stays inside one folder, else in the destination.
+  struct WrittenAhead {
+    std::shared_ptr<const platform::Folder> folder;
+    std::string name;
+  };
+
+  // At the entry's turn, entries taken in order: its file written ahead, which the caller then moves or
+  // removes; none when the entry is to be written at its turn.
+  std::optional<WrittenAhead> take(std::size_t index);
+
+ private:
+  enum class State { waiting, writing, written, not_written, taken };
+  // The folders that a thread opened last, from the destination down, kept for the next entry.
+  struct FolderChain {
+    std::vector<std::string> names;
+    std::vector<std::shared_ptr<const platform::Folder>> folders;
+  };
+  void write_entries();
+  std::optional<WrittenAhead> write_ahead(void* handle, const ArchiveEntry& entry, FolderChain& chain) const;
+  std::shared_ptr<const platform::Folder> entry_folder(const std::vector<std::string>& names,
+                                                       FolderChain& chain) const;
+  bool stopping() const;
+
+  const std::string& archive_path_;
+  const std::vector<ArchiveEntry>& entries_;
+  const common::SecretText& password_;
+  const ExtractionSettings& settings_;
+  const ExtractionWatch& watch_;
+  const std::size_t window_;
+  std::shared_ptr<const platform::Folder> destination_;
+
+  mutable std::mutex lock_;
+  std::condition_variable window_moved_;  // for threads that are as far ahead as they may go
+  std::condition_variable entry_ended_;   // for the turn, waiting on the entry `awaited_`
+  std::size_t threads_waiting_ = 0;
+  std::optional<std::size_t> awaited_;
+  std::vector<State> states_;
+  std::vector<WrittenAhead> written_;
+  std::size_t next_;  // the next entry a thread takes up
+  std::size_t turn_;  // the entry whose turn it is
+  std::atomic<bool> stopping_{false};  // set under the lock, read by the threads between pieces without it
+  std::vector<std::thread> threads_;  // last: they start once everything else is ready
+};
+
+}  // namespace archive
