@@ -8,19 +8,7 @@
 namespace archive {
 namespace {
 
-constexpr int temporary_name_attempts = 100;
 constexpr std::size_t write_buffer_size = 65536;
-
-// ".~ax" + six random letters or digits + ".tmp": short, so that it fits wherever a short final name
-// fits, and unknown to whoever made the archive, so neither its entries nor a crowded folder can take
-// every name in advance. The README names the pattern, since a killed process leaves such a file behind.
-std::string temporary_name() {
-  static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  std::uint32_t value = platform::random_number();
-  std::string name = ".~ax";
-  for (int i = 0; i < 6; ++i, value /= 36) name += digits[value % 36];
-  return name + ".tmp";
-}
 
 struct TemporaryFile {
   std::string name;
@@ -40,6 +28,17 @@ TemporaryFile make_temporary_file(const platform::Folder& folder) {
 }
 
 }  // namespace
+
+// Short, so that it fits wherever a short final name fits, and unknown to whoever made the archive, so
+// neither its entries nor a crowded folder can take every name in advance. The README names the pattern,
+// since a killed process leaves such a file behind.
+std::string temporary_name() {
+  static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::uint32_t value = platform::random_number();
+  std::string name = ".~ax";
+  for (int i = 0; i < 6; ++i, value /= 36) name += digits[value % 36];
+  return name + ".tmp";
+}
 
 OutputFile::OutputFile(const platform::Folder& folder, std::string name, const platform::Folder& written_folder,
                        std::string written_name, platform::WritableFile file)

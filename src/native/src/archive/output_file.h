@@ -59,6 +59,11 @@ struct OpenedOutput {
 // one before it that takes it, where a shorter path fits.
 OpenedOutput open_output_file(const std::vector<const platform::Folder*>& folders, const std::string& name);
 
+// ".~ax" + six random letters or digits + ".tmp": a name of the extraction's own, for a temporary file or
+// folder, tried again while it is taken.
+std::string temporary_name();
+constexpr int temporary_name_attempts = 100;
+
 // A file of the extraction's own under a temporary name in the folder, for an entry written ahead of its turn:
 // committed, it stays there under that name with the entry's time. None when the folder takes no such file.
 struct StagedFile {

@@ -48,16 +48,24 @@ StagingPool::StagingPool(const std::string& archive_path, const std::vector<Arch
       settings_(settings),
       watch_(watch),
       window_(entries_ahead_per_thread * threads),
-      destination_(std::make_shared<const platform::Folder>(platform::Folder::open(destination))),
+      destination_(platform::Folder::open(destination)),
       states_(entries.size(), State::waiting),
       written_(entries.size()),
       next_(first),
       turn_(first) {
-  if (!destination_->is_open()) return;  // every entry is then written at its turn
+  // Entries that no thread writes are written at their turns.
+  if (!destination_.is_open()) return;
+  for (unsigned count = 0; count < threads; ++count) {
+    WorkFolder folder = make_work_folder();
+    if (!folder.folder.is_open()) break;
+    work_folders_.push_back(std::move(folder));
+  }
   try {
-    for (unsigned count = 0; count < threads; ++count) threads_.emplace_back([this] { write_entries(); });
+    for (const WorkFolder& folder : work_folders_) {
+      threads_.emplace_back([this, &folder] { write_entries(folder.folder); });
+    }
   } catch (const std::system_error&) {
-    // Fewer threads, or none: the turns write what they do not.
+    // Fewer threads: the turns write what they do not.
   }
 }
 
@@ -71,16 +79,34 @@ StagingPool::~StagingPool() {
   for (std::size_t index = 0; index < states_.size(); ++index) {
     if (states_[index] == State::written) written_[index].folder->remove_file(written_[index].name);
   }
+  for (WorkFolder& folder : work_folders_) {
+    folder.folder = platform::Folder();  // Windows removes no folder that is held open
+    destination_.remove_child(folder.name);
+  }
 }
 
 bool StagingPool::stopping() const { return stopping_.load() || watch_.should_stop(); }
+
+StagingPool::WorkFolder StagingPool::make_work_folder() const {
+  for (int attempt = 0; attempt < temporary_name_attempts; ++attempt) {
+    std::string name = temporary_name();
+    if (destination_.create_child(name)) {
+      platform::Folder folder = destination_.open_child(name);
+      if (!folder.is_open()) destination_.remove_child(name);
+      return {std::move(name), std::move(folder)};
+    }
+    if (!destination_.child_status(name).exists) break;  // refused for another reason than a taken name
+  }
+  return {};
+}
 
 std::optional<StagingPool::WrittenAhead> StagingPool::take(std::size_t index) {
   std::unique_lock<std::mutex> hold(lock_);
   turn_ = index + 1;
   next_ = std::max(next_, turn_);  // entries before the turn are taken
-  // Each turn lets one more entry into the window. Waking only on need keeps the turns cheap.
-  if (threads_waiting_ > 0) window_moved_.notify_one();
+  // A thread that waits for room is woken once half the window is free, to write several entries in a row:
+  // waking it at each turn would cost more than the entry.
+  if (threads_waiting_ > 0 && next_ + window_ / 2 <= turn_ + window_) window_moved_.notify_all();
   if (states_[index] == State::waiting) {
     states_[index] = State::taken;  // no thread reached it yet: the turn writes it
     return std::nullopt;
@@ -94,29 +120,32 @@ std::optional<StagingPool::WrittenAhead> StagingPool::take(std::size_t index) {
   return std::move(written_[index]);
 }
 
-void StagingPool::write_entries() {
+void StagingPool::write_entries(const platform::Folder& folder) {
   zlib_filefunc64_def table{};
   platform::fill_archive_file_functions(table);
   const std::unique_ptr<OpenArchive> archive = open_archive(archive_path_, table);
   if (!archive->handle) return;
-  FolderChain chain;
   while (true) {
     std::size_t index = 0;
     {
       std::unique_lock<std::mutex> hold(lock_);
-      ++threads_waiting_;
-      window_moved_.wait(hold, [&] { return stopping_ || next_ >= entries_.size() || next_ < turn_ + window_; });
-      --threads_waiting_;
+      if (!(next_ < turn_ + window_)) {
+        ++threads_waiting_;
+        window_moved_.wait(hold, [&] {
+          return stopping_ || next_ >= entries_.size() || next_ + window_ / 2 <= turn_ + window_;
+        });
+        --threads_waiting_;
+      }
       if (stopping_ || next_ >= entries_.size()) return;
       index = next_++;
       if (states_[index] != State::waiting) continue;  // its turn came first
       states_[index] = State::writing;
     }
-    std::optional<WrittenAhead> written = write_ahead(archive->handle.get(), entries_[index], chain);
+    std::optional<std::string> written = write_ahead(archive->handle.get(), entries_[index], folder);
     bool awaited = false;
     {
       const std::lock_guard<std::mutex> hold(lock_);
-      if (written) written_[index] = std::move(*written);
+      if (written) written_[index] = {&folder, std::move(*written)};
       states_[index] = written ? State::written : State::not_written;
       awaited = awaited_ == index;
     }
@@ -124,40 +153,20 @@ void StagingPool::write_entries() {
   }
 }
 
-// The entry's folder when every folder on its way is there, opened by its name in the one above and never
-// through a link; else the destination. Nothing is made: a folder that the serial way would not make at
-// this point must not appear.
-std::shared_ptr<const platform::Folder> StagingPool::entry_folder(const std::vector<std::string>& names,
-                                                                  FolderChain& chain) const {
-  std::size_t kept = 0;
-  while (kept < chain.names.size() && kept < names.size() && chain.names[kept] == names[kept]) ++kept;
-  chain.names.resize(kept);
-  chain.folders.resize(kept);
-  for (std::size_t level = kept; level < names.size(); ++level) {
-    const platform::Folder& parent = level == 0 ? *destination_ : *chain.folders[level - 1];
-    auto child = std::make_shared<const platform::Folder>(parent.open_child(names[level]));
-    if (!child->is_open()) return destination_;
-    chain.names.push_back(names[level]);
-    chain.folders.push_back(std::move(child));
-  }
-  return names.empty() ? destination_ : chain.folders.back();
-}
-
 // Whatever fails here is left to the entry's turn, which meets the same failure where the serial call does.
-std::optional<StagingPool::WrittenAhead> StagingPool::write_ahead(void* handle, const ArchiveEntry& entry,
-                                                                  FolderChain& chain) const {
+std::optional<std::string> StagingPool::write_ahead(void* handle, const ArchiveEntry& entry,
+                                                   const platform::Folder& folder) const {
   const EntryPath path = split_entry_name(entry.name);
   if (path.file.empty()) return std::nullopt;  // a folder entry makes only its folder
   try {
     go_to_entry(handle, entry);
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return std::nullopt;
-    std::shared_ptr<const platform::Folder> folder = entry_folder(path.folders, chain);
-    StagedFile staged = open_staged_file(*folder);
+    StagedFile staged = open_staged_file(folder);
     if (!staged.file) return std::nullopt;
     AheadWatch watch([this] { return stopping(); });
     if (!copy_entry(handle, info, entry, password_, settings_, *staged.file, entry.name, watch)) return std::nullopt;
-    return WrittenAhead{std::move(folder), std::move(staged.name)};
+    return std::move(staged.name);
   } catch (...) {
     return std::nullopt;
   }

@@ -1,6 +1,8 @@
 // Entries written ahead of their turn on threads of their own. Each thread opens the archive for itself and
-// writes whole entries, checked and with their times, into temporary files of the destination; at each
-// entry's turn, in the archive's order, the calling thread moves the entry's file into place. An entry that
+// writes whole entries, checked and with their times, into temporary files of a temporary folder of its own
+// in the destination; at each entry's turn, in the archive's order, the calling thread moves the entry's file
+// into place. Folders of their own, one for each thread: files made in a folder that moves go into or come
+// from wait on that folder's lock in the file system, and the threads would gain nothing. An entry that
 // was not written cleanly ahead (it failed, was not reached yet, or is a folder) is written at its turn as
 // without the pool, so that what the call writes, passes over and reports is what the serial call does.
 #pragma once
@@ -8,7 +10,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,33 +34,28 @@ class StagingPool {
   StagingPool(const std::string& archive_path, const std::vector<ArchiveEntry>& entries, std::size_t first,
               const common::SecretText& password, const ExtractionSettings& settings,
               const std::string& destination, const ExtractionWatch& watch, unsigned threads);
-  // Stops and joins the threads, then removes every file written ahead that was not taken.
+  // Stops and joins the threads, then removes every file written ahead that was not taken, and their folder.
   ~StagingPool();
   StagingPool(const StagingPool&) = delete;
   StagingPool& operator=(const StagingPool&) = delete;
 
-  // An entry's file written ahead: in the entry's own folder where that is there already, so that the move
-  // stays inside one folder, else in the destination.
   struct WrittenAhead {
-    std::shared_ptr<const platform::Folder> folder;
+    const platform::Folder* folder;
     std::string name;
   };
-
   // At the entry's turn, entries taken in order: its file written ahead, which the caller then moves or
   // removes; none when the entry is to be written at its turn.
   std::optional<WrittenAhead> take(std::size_t index);
 
  private:
   enum class State { waiting, writing, written, not_written, taken };
-  // The folders that a thread opened last, from the destination down, kept for the next entry.
-  struct FolderChain {
-    std::vector<std::string> names;
-    std::vector<std::shared_ptr<const platform::Folder>> folders;
+  struct WorkFolder {
+    std::string name;
+    platform::Folder folder;
   };
-  void write_entries();
-  std::optional<WrittenAhead> write_ahead(void* handle, const ArchiveEntry& entry, FolderChain& chain) const;
-  std::shared_ptr<const platform::Folder> entry_folder(const std::vector<std::string>& names,
-                                                       FolderChain& chain) const;
+  WorkFolder make_work_folder() const;
+  void write_entries(const platform::Folder& folder);
+  std::optional<std::string> write_ahead(void* handle, const ArchiveEntry& entry, const platform::Folder& folder) const;
   bool stopping() const;
 
   const std::string& archive_path_;
@@ -68,7 +64,8 @@ class StagingPool {
   const ExtractionSettings& settings_;
   const ExtractionWatch& watch_;
   const std::size_t window_;
-  std::shared_ptr<const platform::Folder> destination_;
+  platform::Folder destination_;
+  std::vector<WorkFolder> work_folders_;
 
   mutable std::mutex lock_;
   std::condition_variable window_moved_;  // for threads that are as far ahead as they may go

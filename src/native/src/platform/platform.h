@@ -106,6 +106,11 @@ class Folder {
   // A file that did not exist before, open for writing; not open when anything is under the name.
   WritableFile create_file(const std::string& name) const;
   bool remove_file(const std::string& name) const;
+  // Moves a closed child file to another folder's child where nothing is under that name; false, and nothing
+  // moved, when something is, or the move fails.
+  bool move_to_new_name(const std::string& name, const Folder& to, const std::string& to_name) const;
+  // Removes an empty child folder, which no Folder may hold open.
+  bool remove_child(const std::string& name) const;
   enum class Placement { placed, not_closed, not_moved };
   // Closes the file, written in this folder under `name`, and moves it to another folder's child, replacing a
   // file (or a link) there, never following one; a close that fails moves nothing.

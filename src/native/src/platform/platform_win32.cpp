@@ -167,12 +167,20 @@ bool Folder::remove_file(const std::string& name) const {
   return DeleteFileA(child_path(path_, name).c_str()) != 0;
 }
 
+bool Folder::remove_child(const std::string& name) const {
+  return RemoveDirectoryA(child_path(path_, name).c_str()) != 0;
+}
+
 Folder::Placement Folder::close_and_move(WritableFile& file, const std::string& name, const Folder& to,
                                          const std::string& to_name) const {
   if (!file.close()) return Placement::not_closed;
   const bool moved = MoveFileExA(child_path(path_, name).c_str(), child_path(to.path_, to_name).c_str(),
                                  MOVEFILE_REPLACE_EXISTING) != 0;
   return moved ? Placement::placed : Placement::not_moved;
+}
+
+bool Folder::move_to_new_name(const std::string& name, const Folder& to, const std::string& to_name) const {
+  return MoveFileExA(child_path(path_, name).c_str(), child_path(to.path_, to_name).c_str(), 0) != 0;
 }
 
 void Folder::close() {
