@@ -55,7 +55,7 @@ function extract(archivePath, destination, options) {
         (password !== undefined && typeof password !== 'string') ||
         (onProgress !== undefined && typeof onProgress !== 'function') ||
         (signal !== undefined && !isAbortSignal(signal)) ||
-        !(Number.isInteger(threads) && threads >= 0 && threads <= 64)) {
+        !(Number.isInteger(threads) && threads >= 0 && threads <= 8)) {
       throw wrongArguments();
     }
     if (signal && signal.aborted) throw new AbortError(signal.reason);

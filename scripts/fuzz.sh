@@ -50,9 +50,9 @@ run() { # target
   case "$1" in
     # Archives keep their central directory at the end, so they must not be cut to libFuzzer's default length.
     # Both archive targets start from the fixtures, the small ZipCrypto archives and the zip corpus.
-    extractor|read_ahead)
+    extractor|extraction_ways)
       options+=(-max_len=65536)
-      seeds=("$dir/seeds/extractor" "$dir/seeds/read_ahead")
+      seeds=("$dir/seeds/extractor" "$dir/seeds/extraction_ways")
       [ ! -d "$corpus" ] || seeds+=("$corpus") ;;
   esac
   mkdir -p "$work" "$findings" "$scratch"

@@ -72,7 +72,7 @@ raw.push(Buffer.concat([raw[3], Buffer.from('after the end')]), raw[4].subarray(
 const rawPayloads = [255, 254, 0, 1, 2, 3].flatMap((bound) => raw.map((input) => Buffer.concat([Buffer.from([bound]), input])));
 
 const seeds = { inflate: payloads, inflate_paths: rawPayloads, entry_names: entryNames, styled_json: texts, base64: texts, hmac_sha1: hmacCases,
-  read_ahead: zipCryptoArchives() };
+  extraction_ways: zipCryptoArchives() };
 for (const [target, inputs] of Object.entries(seeds)) {
   const dir = path.join(outDir, target);
   fs.rmSync(dir, { recursive: true, force: true });

@@ -481,8 +481,7 @@ test('a destination of 200 000 levels, far past the longest path, is refused ent
   for (const folder of made.slice(1).reverse()) fs.rmdirSync(folder);
 });
 
-// The team's corpus beside the checkout, or wherever ADDON_ZIP_CORPUS points.
-const corpus = process.env.ADDON_ZIP_CORPUS || path.join(root, '..', 'shared', 'fixtures', 'zip-corpus');
+const { corpus } = require('./corpus');
 test('every corpus archive ends in true or a TypeError and writes only under its destination',
   { skip: !fs.existsSync(corpus) && `no corpus at ${corpus}` }, () => {
     const sandbox = scratch();

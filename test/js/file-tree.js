@@ -3,17 +3,18 @@
 const fs = require('fs');
 const path = require('path');
 
-// Relative path (with "/") of every item under dir, with what `describe` makes of it.
+// Relative path (with "/") of every item under dir, with what `describe` makes of it (given the item's full
+// path as a Buffer). Names are read as bytes, so that a name that is no UTF-8 can still be opened.
 function listTree(dir, describe) {
   const tree = {};
   (function walk(folder, prefix) {
-    for (const item of fs.readdirSync(folder, { withFileTypes: true })) {
-      const full = path.join(folder, item.name);
-      const relative = prefix + item.name;
+    for (const item of fs.readdirSync(folder, { withFileTypes: true, encoding: 'buffer' })) {
+      const full = Buffer.concat([folder, Buffer.from(path.sep), item.name]);
+      const relative = prefix + item.name.toString();
       tree[relative] = describe(full, item);
       if (item.isDirectory()) walk(full, relative + '/');
     }
-  })(dir, '');
+  })(Buffer.from(dir), '');
   return tree;
 }
 
@@ -31,4 +32,4 @@ const temporaryName = /^\.~ax.{6}\.tmp$/;
 const temporaryFiles = (dir) => Object.keys(listTree(dir, () => null))
   .filter((relative) => temporaryName.test(path.posix.basename(relative)));
 
-module.exports = { treeOf, treeWithTimes, temporaryFiles };
+module.exports = { listTree, treeOf, treeWithTimes, temporaryFiles };

@@ -33,10 +33,11 @@ class AheadWatch : public ExtractionWatch {
 }  // namespace
 
 unsigned pool_size(const ExtractionSettings& settings, std::size_t entries) {
-  if (entries < std::max<std::size_t>(settings.pool_threshold, 2)) return 1;
+  if (entries < 2) return 1;
+  if (settings.threads != 0) return static_cast<unsigned>(std::min<std::size_t>(settings.threads, entries));
+  if (entries < settings.pool_threshold) return 1;
   const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-  const unsigned wanted = settings.threads != 0 ? settings.threads : std::min(processors, most_threads);
-  return static_cast<unsigned>(std::min<std::size_t>(wanted, entries));
+  return std::min(processors, most_threads);
 }
 
 StagingPool::StagingPool(const std::string& archive_path, const std::vector<ArchiveEntry>& entries,

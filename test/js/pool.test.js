@@ -1,0 +1,63 @@
+'use strict';
+// Entries written ahead on a pool of threads end every extraction as one thread does: the same result or
+// rejection, and the same files, bytes and times, for every fixture and every archive of the zip corpus.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+require('./addon');
+const { extract } = require('../../lib/promises');
+const { listTree } = require('./file-tree');
+const { corpus, archivesUnder, passwordOf } = require('./corpus');
+
+const fixtures = path.join(process.env.ADDON_FIXTURES, 'archive');
+const fixturePassword = JSON.parse(fs.readFileSync(path.join(fixtures, 'archives.json'), 'utf8')).passwords.nonAscii;
+
+// A file whose entry has an impossible date keeps the time of its writing, which no two runs share.
+const treeWithTimes = (dir, runsBegan) => listTree(dir, (full, item) => {
+  if (item.isDirectory()) return 'folder';
+  const { mtimeMs } = fs.statSync(full);
+  return { bytes: fs.readFileSync(full).toString('base64'), time: mtimeMs >= runsBegan ? 'time of writing' : mtimeMs };
+});
+
+async function outcomeOf(archive, destination, password, threads) {
+  try {
+    const { entries, written, skipped } = await extract(archive, destination, { password, threads });
+    return { entries, written, skipped };
+  } catch (error) {
+    return { error: error.constructor.name, message: error.message, code: error.code };
+  }
+}
+
+// Both ways write to the same path, so that messages naming it compare as they stand.
+async function expectSameWays(archive, password) {
+  const sandbox = fs.mkdtempSync(path.join(os.tmpdir(), 'addon-pool-'));
+  const destination = path.join(sandbox, 'dest');
+  const runsBegan = Date.now() - 2000;
+  try {
+    const ways = [];
+    for (const threads of [1, 8]) {
+      const outcome = await outcomeOf(archive, destination, password, threads);
+      const tree = fs.existsSync(destination) ? treeWithTimes(destination, runsBegan) : null;
+      ways.push({ outcome, tree });
+      fs.rmSync(destination, { recursive: true, force: true });
+    }
+    assert.deepStrictEqual(ways[1], ways[0], path.basename(archive));
+  } finally {
+    fs.rmSync(sandbox, { recursive: true, force: true });
+  }
+}
+
+test('every fixture extracts on eight threads as on one', async () => {
+  for (const name of fs.readdirSync(fixtures).filter((file) => file.endsWith('.zip')).sort()) {
+    await expectSameWays(path.join(fixtures, name), fixturePassword);
+  }
+});
+
+test('every corpus archive extracts on eight threads as on one', { skip: !fs.existsSync(corpus) && 'no corpus' },
+  async () => {
+    for (const archive of archivesUnder(corpus).sort()) {
+      await expectSameWays(archive, passwordOf(path.relative(corpus, archive).split(path.sep).join('/')));
+    }
+  });
