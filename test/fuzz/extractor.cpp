@@ -3,6 +3,7 @@
 // folders and regular files. Failures of the work are std::exception; anything else is a finding. The
 // extraction's watch must hear of every record once when it succeeds, and one run in four is stopped after
 // a number of pieces that the input chooses, which must leave no temporary file.
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -50,7 +51,7 @@ class CheckingWatch : public archive::ExtractionWatch {
   }
 
   long stop_after_pieces_;
-  long pieces_ = 0;
+  std::atomic<long> pieces_{0};  // asked from the threads that write ahead
   std::size_t records_ = 0;
   std::vector<bool> ended_;
 };

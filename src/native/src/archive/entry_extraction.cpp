@@ -67,10 +67,9 @@ bool place_staged_entry(OutputFolders& folders, const platform::Folder& staged_f
   if (!folders.enter(path.folders, false)) return false;
   const platform::Folder& folder = folders.at(folders.depth());
   if (!staged_folder.move_to_new_name(staged_name, folder, path.file)) {
+    // Something is there, or the file system knows no such move.
     const platform::PathStatus status = folder.child_status(path.file);
-    if (!status.exists || status.is_folder || (status.is_regular_file && !folder.can_write_child(path.file))) {
-      return false;
-    }
+    if (status.is_folder || (status.is_regular_file && !folder.can_write_child(path.file))) return false;
     platform::WritableFile closed;
     if (staged_folder.close_and_move(closed, staged_name, folder, path.file) != platform::Folder::Placement::placed) {
       return false;

@@ -19,6 +19,9 @@ constexpr unsigned most_threads = 8;
 // Entries a thread may run ahead of the turn, for each thread: enough that none waits on one slow entry,
 // few enough that the files written ahead stay a handful.
 constexpr std::size_t entries_ahead_per_thread = 4;
+// The data written ahead stays within this, so that big entries do not fill the disk with files that a failure
+// would remove again; an entry bigger than that alone waits until nothing else is ahead.
+constexpr std::uint64_t most_bytes_ahead = std::uint64_t{64} << 20;
 
 // What a thread writing ahead tells: nothing, since the entry's turn tells it; it only asks to stop.
 class AheadWatch : public ExtractionWatch {
@@ -65,7 +68,7 @@ StagingPool::StagingPool(const std::string& archive_path, const std::vector<Arch
     for (const WorkFolder& folder : work_folders_) {
       threads_.emplace_back([this, &folder] { write_entries(folder.folder); });
     }
-  } catch (const std::system_error&) {
+  } catch (...) {
     // Fewer threads: the turns write what they do not.
   }
 }
@@ -88,6 +91,20 @@ StagingPool::~StagingPool() {
 
 bool StagingPool::stopping() const { return stopping_.load() || watch_.should_stop(); }
 
+bool StagingPool::has_room(std::size_t slack) const {
+  if (next_ >= entries_.size()) return true;  // to end
+  if (next_ + slack >= turn_ + window_) return false;
+  return bytes_ahead_ == 0 || bytes_ahead_ + entries_[next_].size <= most_bytes_ahead;
+}
+
+// A thread that waits for room is woken once half the window is free, to write several entries in a row:
+// waking it at each turn would cost more than the entry.
+std::size_t StagingPool::window_slack() const { return window_ / 2; }
+
+void StagingPool::wake_threads() {
+  if (threads_waiting_ > 0 && has_room(window_slack())) window_moved_.notify_all();
+}
+
 StagingPool::WorkFolder StagingPool::make_work_folder() const {
   for (int attempt = 0; attempt < temporary_name_attempts; ++attempt) {
     std::string name = temporary_name();
@@ -105,11 +122,9 @@ std::optional<StagingPool::WrittenAhead> StagingPool::take(std::size_t index) {
   std::unique_lock<std::mutex> hold(lock_);
   turn_ = index + 1;
   next_ = std::max(next_, turn_);  // entries before the turn are taken
-  // A thread that waits for room is woken once half the window is free, to write several entries in a row:
-  // waking it at each turn would cost more than the entry.
-  if (threads_waiting_ > 0 && next_ + window_ / 2 <= turn_ + window_) window_moved_.notify_all();
   if (states_[index] == State::waiting) {
     states_[index] = State::taken;  // no thread reached it yet: the turn writes it
+    wake_threads();
     return std::nullopt;
   }
   awaited_ = index;
@@ -117,6 +132,8 @@ std::optional<StagingPool::WrittenAhead> StagingPool::take(std::size_t index) {
   awaited_.reset();
   const bool written = states_[index] == State::written;
   states_[index] = State::taken;
+  bytes_ahead_ -= entries_[index].size;
+  wake_threads();
   if (!written) return std::nullopt;
   return std::move(written_[index]);
 }
@@ -130,17 +147,16 @@ void StagingPool::write_entries(const platform::Folder& folder) {
     std::size_t index = 0;
     {
       std::unique_lock<std::mutex> hold(lock_);
-      if (!(next_ < turn_ + window_)) {
+      if (!has_room(0)) {
         ++threads_waiting_;
-        window_moved_.wait(hold, [&] {
-          return stopping_ || next_ >= entries_.size() || next_ + window_ / 2 <= turn_ + window_;
-        });
+        window_moved_.wait(hold, [&] { return stopping_ || has_room(window_slack()); });
         --threads_waiting_;
       }
       if (stopping_ || next_ >= entries_.size()) return;
       index = next_++;
       if (states_[index] != State::waiting) continue;  // its turn came first
       states_[index] = State::writing;
+      bytes_ahead_ += entries_[index].size;
     }
     std::optional<std::string> written = write_ahead(archive->handle.get(), entries_[index], folder);
     bool awaited = false;

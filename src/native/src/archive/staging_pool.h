@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -57,6 +58,10 @@ class StagingPool {
   void write_entries(const platform::Folder& folder);
   std::optional<std::string> write_ahead(void* handle, const ArchiveEntry& entry, const platform::Folder& folder) const;
   bool stopping() const;
+  // Under the lock: whether a thread may write the next entry ahead, with `slack` entries more free.
+  bool has_room(std::size_t slack) const;
+  std::size_t window_slack() const;
+  void wake_threads();  // under the lock
 
   const std::string& archive_path_;
   const std::vector<ArchiveEntry>& entries_;
@@ -76,6 +81,7 @@ class StagingPool {
   std::vector<WrittenAhead> written_;
   std::size_t next_;  // the next entry a thread takes up
   std::size_t turn_;  // the entry whose turn it is
+  std::uint64_t bytes_ahead_ = 0;  // of the entries written ahead and not taken yet
   std::atomic<bool> stopping_{false};  // set under the lock, read by the threads between pieces without it
   std::vector<std::thread> threads_;  // last: they start once everything else is ready
 };
