@@ -24,6 +24,11 @@ export interface ExtractOptions {
   onProgress?: (progress: ExtractProgress) => void;
   /** Stops the extraction at its next piece of data or entry; the Promise rejects with an AbortError. */
   signal?: AbortSignal;
+  /**
+   * The threads that write entries, an integer from 0 to 8: 0 (the default) takes one for each processor, at
+   * most 8, for archives of 32 entries or more; 1 writes every entry on one thread. The outcome is the same.
+   */
+  threads?: number;
 }
 
 /** Why a record was passed over; the texts never change. */

@@ -44,6 +44,7 @@ const options: ExtractOptions = {
     bars.push(`${entriesDone}/${entriesTotal} ${bytesDone}/${bytesTotal}`);
   },
   signal: controller.signal,
+  threads: 4,
 };
 const decodeOptions: DecodeOptions = { trace: false };
 async function useThePromises(): Promise<string[]> {
