@@ -8,6 +8,7 @@ const fs = require('fs');
 const path = require('path');
 const addon = require('./addon');
 const { runBigResult } = require('./big-results');
+const { spawnSync } = require('node:child_process');
 
 const root = path.join(__dirname, '..', '..');
 const config = JSON.parse(fs.readFileSync(path.resolve(root, process.env.ADDON_CONFIG || 'config/development.json'), 'utf8'));
@@ -274,3 +275,15 @@ test('pwd and g near the host\'s longest string: what fits comes back, a longer 
       assert.deepStrictEqual(runBigResult(kind, length).outcome, outcome, name);
     }
   });
+
+// Results the 32-bit host is handed as external strings (64 MiB and more) are memory its collector must hear of:
+// otherwise nothing collects them, and a few calls in a row end in "Out of memory".
+test('long results in a row are collected as they go', () => {
+  const code = `const addon = require(${JSON.stringify(require.resolve('./addon'))});
+    const password = 'x'.repeat(48 << 20);
+    for (let call = 0; call < 24; call++) addon.pwd(password);
+    process.stderr.write('done');`;
+  const child = spawnSync(process.execPath, ['-e', code], { encoding: 'utf8', timeout: 600000 });
+  assert.strictEqual(child.stderr, 'done');
+  assert.strictEqual(child.status, 0);
+});

@@ -1,5 +1,6 @@
 #include "binding/result_strings.h"
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -24,10 +25,13 @@ using AdoptingMaker = napi_status(NAPI_CDECL*)(napi_env, Unit*, std::size_t, nap
                                                bool*);
 
 // The host calls it when the string goes, or at once when it copied the text after all; without an
-// environment when that has ended first.
+// environment when that has ended first. The hint is the block's size in bytes, which the collector was told of.
 template <typename Unit>
-void NAPI_CDECL free_block(napi_env, void* block, void*) {
+void NAPI_CDECL free_block(napi_env env, void* block, void* bytes) {
   delete[] static_cast<Unit*>(block);
+  std::int64_t unused = 0;
+  if (env == nullptr) return;
+  napi_adjust_external_memory(env, -static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(bytes)), &unused);
 }
 
 // `adopting` names node_api_create_external_string_latin1 or _utf16, which came with Node.js 20.4: an older
@@ -38,13 +42,21 @@ template <typename Unit>
 Napi::String hand_over(Napi::Env env, std::unique_ptr<Unit[]> block, std::size_t length, const char* adopting,
                        CopyingMaker<Unit> copying) {
   napi_value result = nullptr;
-  if (copies_may_find_no_room && length * sizeof(Unit) >= handed_over_from) {
+  const std::size_t bytes = length * sizeof(Unit);
+  if (copies_may_find_no_room && bytes >= handed_over_from) {
     const auto adopt = reinterpret_cast<AdoptingMaker<Unit>>(platform::find_host_function(adopting));
     bool copied = false;
+    // The collector is told of the block, which it does not see, before the host may free it; otherwise it
+    // would let such strings pile up until the process has no room left.
+    std::int64_t unused = 0;
     if (adopt != nullptr && platform::keep_module_loaded() &&
-        adopt(env, block.get(), length, free_block<Unit>, nullptr, &result, &copied) == napi_ok) {
-      block.release();  // the host's from now on, copied or not
-      return Napi::String(env, result);
+        napi_adjust_external_memory(env, static_cast<std::int64_t>(bytes), &unused) == napi_ok) {
+      if (adopt(env, block.get(), length, free_block<Unit>, reinterpret_cast<void*>(bytes), &result, &copied) ==
+          napi_ok) {
+        block.release();  // the host's from now on, copied or not
+        return Napi::String(env, result);
+      }
+      napi_adjust_external_memory(env, -static_cast<std::int64_t>(bytes), &unused);
     }
   }
   if (copying(env, block.get(), length, &result) != napi_ok) throw_host_failure(env);
