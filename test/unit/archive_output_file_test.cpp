@@ -41,7 +41,7 @@ class OutputFiles : public ScratchFolder {
  protected:
   std::unique_ptr<OutputFile> open_at(const std::string& relative) {
     if (!folders_) folders_.emplace(root_);
-    return archive::prepare_output_file(*folders_, archive::split_entry_name(relative));
+    return archive::prepare_output_file(*folders_, archive::split_entry_name(relative)).file;
   }
   std::optional<archive::OutputFolders> folders_;
 };

@@ -10,7 +10,10 @@
 #include "common/secret_text.h"
 #include "config/scrambled_text.h"
 #include "binding/arguments.h"
+#include "binding/background_job.h"
 #include "binding/call_arguments.h"
+#include "binding/decode_job.h"
+#include "binding/extraction_job.h"
 #include "binding/failures.h"
 #include "binding/host_callback_slot.h"
 #include "binding/result_strings.h"
@@ -89,9 +92,10 @@ Napi::Value sign_url(const binding::CallArguments& info) {
   return binding::make_ascii_string(env, {signature.data(), signature.size()});
 }
 
-// d(payload): a two-byte head, then the scrambled deflate body.
-Napi::Value decode_payload(const binding::CallArguments& info) {
-  Napi::Env env = info.env();
+// d's payload: a two-byte head, then the scrambled deflate body, which is returned once the callback has
+// answered with a text. The text itself does not enter the decoding; it is the secret that completes e's
+// password, so its copy is wiped.
+std::string accept_payload(const binding::CallArguments& info) {
   const binding::ByteView payload = binding::read_byte_buffer(info[0]);
   if (payload.length < 2) {
     throw binding::ArgumentRefused(common::failure_code::invalid_payload,
@@ -99,14 +103,18 @@ Napi::Value decode_payload(const binding::CallArguments& info) {
                                        " bytes, fewer than its two-byte head");
   }
   std::string body(reinterpret_cast<const char*>(payload.data) + 2, payload.length - 2);
-  // The callback must answer with a text, though the text itself does not enter the decoding; it is the
-  // secret that completes e's password, so its copy is wiped.
   common::SecretText answer;
-  binding::append_secret_utf8(binding::call_host_callback(env), answer);
+  binding::append_secret_utf8(binding::call_host_callback(info.env()), answer);
+  return body;
+}
+
+// d(payload)
+Napi::Value decode_payload(const binding::CallArguments& info) {
+  Napi::Env env = info.env();
   // No character takes more than three UTF-8 bytes: past three times the host's longest string, no string
   // can hold the output, and the stage stops there.
   payload::InflatedPayload inflated =
-      payload::inflate_payload(std::move(body), 3 * binding::longest_host_string);
+      payload::inflate_payload(accept_payload(info), 3 * binding::longest_host_string);
   return binding::make_string(env, payload::decoded_text(std::move(inflated), binding::longest_host_string));
 }
 
@@ -133,6 +141,55 @@ Napi::Value digest_password(const binding::CallArguments& info) {
     signing::write_password_digest({password, length}, room);
   }
   return binding::make_ascii_string(env, digest);
+}
+
+// The entry points of the Promise surface (lib/promises.js), which checks the options before it calls them.
+
+[[noreturn]] void refuse_arguments() {
+  throw binding::WrongCall(common::failure_code::wrong_arguments, "Wrong arguments");
+}
+
+Napi::Value started_job(Napi::Env env, const binding::BackgroundJob::Started& started) {
+  Napi::Array pair = Napi::Array::New(env, 2);
+  pair.Set(0u, started.promise);
+  pair.Set(1u, started.stopper);
+  return pair;
+}
+
+// extract(archivePath, destination, password or undefined, onProgress or undefined) -> [promise, stop]:
+// without a password, e's built-in one, the callback called now, on the calling thread.
+Napi::Value start_extraction(const binding::CallArguments& info) {
+  Napi::Env env = info.env();
+  const bool builtin = info[2].IsUndefined();
+  if (info.count() != 4 || !info[0].IsString() || !info[1].IsString() || !(builtin || info[2].IsString()) ||
+      !(info[3].IsUndefined() || info[3].IsFunction())) {
+    refuse_arguments();
+  }
+  std::string archive_path = binding::read_utf8(info[0]);
+  std::string destination = binding::read_utf8(info[1]);
+  common::SecretText password;
+  if (builtin) {
+    password = config::builtin_password_texts();
+    binding::append_secret_utf8(binding::call_host_callback(env), password);
+  } else {
+    binding::append_secret_utf8(info[2], password);
+  }
+  return started_job(env, binding::start_extraction_job(env, std::move(archive_path), std::move(destination),
+                                                        std::move(password), info[3]));
+}
+
+// decode(payload, traced) -> [promise, stop]
+Napi::Value start_decode(const binding::CallArguments& info) {
+  Napi::Env env = info.env();
+  if (info.count() != 2 || !info[1].IsBoolean()) refuse_arguments();
+  const payload::Trace trace = binding::read_bool(info[1]) ? payload::Trace::written : payload::Trace::silent;
+  return started_job(env, binding::start_decode_job(env, accept_payload(info), trace));
+}
+
+// stopJobs(): for the process's end, which tears no environment down.
+Napi::Value stop_jobs(const binding::CallArguments& info) {
+  binding::stop_jobs(info.env());
+  return info.env().Undefined();
 }
 
 using Handler = Napi::Value (*)(const binding::CallArguments&);
@@ -165,6 +222,12 @@ constexpr ExportRow export_table[] = {
     {"i", 1, entry<binding::register_host_callback>},
 };
 
+constexpr ExportRow promise_binding_table[] = {
+    {"extract", 7, entry<start_extraction>},
+    {"decode", 6, entry<start_decode>},
+    {"stopJobs", 8, entry<stop_jobs>},
+};
+
 // An unnamed script function bound to the row's entry.
 Napi::Value make_function(Napi::Env env, const ExportRow& row) {
   napi_value function = nullptr;
@@ -172,6 +235,18 @@ Napi::Value make_function(Napi::Env env, const ExportRow& row) {
     binding::throw_host_failure(env);
   }
   return Napi::Value(env, function);
+}
+
+// The Promise surface's entry points, in one property that Object.keys and for-in do not see, so that the
+// exports object lists the seven functions only.
+void define_promise_binding(Napi::Env env, napi_value exports) {
+  Napi::Object binding = Napi::Object::New(env);
+  for (const ExportRow& row : promise_binding_table) {
+    binding.Set(Napi::String::New(env, row.name, row.length), make_function(env, row));
+  }
+  const napi_property_descriptor property = {"promiseBinding", nullptr, nullptr, nullptr, nullptr, binding,
+                                             napi_default, nullptr};
+  if (napi_define_properties(env, exports, 1, &property) != napi_ok) binding::throw_host_failure(env);
 }
 
 napi_value initialise_module(napi_env raw_env, napi_value raw_exports) {
@@ -185,6 +260,7 @@ napi_value initialise_module(napi_env raw_env, napi_value raw_exports) {
         binding::throw_host_failure(env);
       }
     }
+    define_promise_binding(env, raw_exports);
     return Napi::Object(env, raw_exports);
   });
 }

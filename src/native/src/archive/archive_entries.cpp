@@ -28,7 +28,8 @@ std::vector<ArchiveEntry> list_entries(unzFile handle) {
     if (length == 0) return entries;  // an empty name ends the listing, as callers expect
     unz64_file_pos position{};
     if (unzGetFilePos64(handle, &position) != UNZ_OK) throw entry_info_failure();
-    entries.push_back({std::string(name, length), static_cast<std::uint32_t>(info.dosDate), position});
+    entries.push_back({std::string(name, length), static_cast<std::uint32_t>(info.dosDate), position,
+                       entries.size(), info.uncompressed_size});
     step = unzGoToNextFile(handle);
   }
   if (step != UNZ_END_OF_LIST_OF_FILE) throw entry_info_failure();
@@ -40,17 +41,24 @@ std::vector<ArchiveEntry> list_entries(unzFile handle) {
 // from that record's data: writing a later record of the name again would give the same file, but many such
 // records on one big entry would cost the writing of it many times over. The time is the last record's, which
 // the file kept when each was written.
-std::vector<ArchiveEntry> entries_to_write(const std::vector<ArchiveEntry>& entries) {
+std::vector<ArchiveEntry> entries_to_write(const std::vector<ArchiveEntry>& entries, ExtractionWatch& watch) {
   std::vector<ArchiveEntry> written;
   std::unordered_map<std::string, std::size_t> written_at;
   for (const ArchiveEntry& entry : entries) {
-    if (entry.name.size() >= name_buffer_size) continue;  // too long to be looked up
-    if (!is_safe_entry_name(entry.name)) continue;
+    if (entry.name.size() >= name_buffer_size) {  // too long to be looked up
+      watch.passed_over(entry.record, entry.name, PassOverReason::name_too_long, 0);
+      continue;
+    }
+    if (!is_safe_entry_name(entry.name)) {
+      watch.passed_over(entry.record, entry.name, PassOverReason::unsafe_name, 0);
+      continue;
+    }
     const auto [place, first] = written_at.emplace(entry.name, written.size());
     if (first) {
       written.push_back(entry);
     } else {
       written[place->second].dos_datetime = entry.dos_datetime;
+      watch.passed_over(entry.record, entry.name, PassOverReason::repeated_name, 0);
     }
   }
   return written;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/extraction_watch.h"
 #include "unzip.h"
 
 namespace archive {
@@ -13,14 +14,17 @@ struct ArchiveEntry {
   std::string name;  // as stored, cut to the longest name that a listing reads
   std::uint32_t dos_datetime;
   unz64_file_pos position;
+  std::size_t record;  // its place in the directory, from 0
+  std::uint64_t size;  // uncompressed, as the record says
 };
 
 // The records of the central directory in their order, up to the first with an empty name.
 std::vector<ArchiveEntry> list_entries(unzFile handle);
 
 // The entries to write: each name once, at its first record and with its last record's time; names too
-// long to be looked up and names that are not safe are passed over.
-std::vector<ArchiveEntry> entries_to_write(const std::vector<ArchiveEntry>& entries);
+// long to be looked up and names that are not safe are passed over, and told to the watch, as are the later
+// records of a name.
+std::vector<ArchiveEntry> entries_to_write(const std::vector<ArchiveEntry>& entries, ExtractionWatch& watch);
 
 // Makes the listed entry the handle's current one.
 void go_to_entry(unzFile handle, const ArchiveEntry& entry);

@@ -63,18 +63,27 @@ bool ArchiveExtractor::open() {
   return true;
 }
 
-bool ArchiveExtractor::extract_all(const std::string& destination) {
+bool ArchiveExtractor::extract_all(const std::string& destination, ExtractionWatch& watch) {
   if (!archive_) throw std::logic_error("extract_all called on an archive that is not open");
   unzFile handle = archive_->handle.get();
-  if (handle == nullptr) return true;
+  if (handle == nullptr) {
+    watch.started(0, 0);
+    return true;
+  }
 
-  const std::vector<ArchiveEntry> written = entries_to_write(list_entries(handle));
+  const std::vector<ArchiveEntry> listed = list_entries(handle);
+  const std::vector<ArchiveEntry> written = entries_to_write(listed, watch);
+  std::uint64_t bytes = 0;
+  for (const ArchiveEntry& entry : written) bytes += entry.size;
+  watch.started(listed.size(), bytes);
   refuse_overlapping_entries(handle, written);
 
   OutputFolders folders(destination);
   for (const ArchiveEntry& entry : written) {
+    watch.stop_if_asked();
     go_to_entry(handle, entry);
-    extract_entry(handle, entry, compose_output_path(destination, entry.name), password_, settings_, folders);
+    extract_entry(handle, entry, compose_output_path(destination, entry.name), password_, settings_, folders,
+                  watch);
   }
   return true;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "archive/extraction_settings.h"
+#include "archive/extraction_watch.h"
 #include "common/secret_text.h"
 
 namespace archive {
@@ -23,8 +24,13 @@ class ArchiveExtractor {
 
   // Writes every entry that can be written under the destination and returns true. Entries that cannot be
   // placed (unsafe names, folders, read-only files) are passed over; a failure reading the archive or
-  // writing a file throws std::runtime_error with the message for the caller.
-  bool extract_all(const std::string& destination);
+  // writing a file throws std::runtime_error with the message for the caller. The watch hears of every
+  // record and may stop the extraction before any entry or piece of data (ExtractionStopped).
+  bool extract_all(const std::string& destination, ExtractionWatch& watch);
+  bool extract_all(const std::string& destination) {
+    ExtractionWatch unwatched;
+    return extract_all(destination, unwatched);
+  }
 
   // Closes the archive if it is open; may be called any number of times.
   void close();

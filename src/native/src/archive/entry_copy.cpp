@@ -20,8 +20,9 @@ bool is_supported(const unz_file_info64& info) {
 
 }  // namespace
 
-void copy_entry(unzFile handle, const unz_file_info64& info, const ArchiveEntry& entry,
-                const common::SecretText& password, const ExtractionSettings& settings, OutputFile& file, const std::string& output_path) {
+bool copy_entry(unzFile handle, const unz_file_info64& info, const ArchiveEntry& entry,
+                const common::SecretText& password, const ExtractionSettings& settings, OutputFile& file,
+                const std::string& output_path, ExtractionWatch& watch) {
   const std::string& name = entry.name;
   if (!is_supported(info)) throw opening_failure(UNZ_BADZIPFILE, name);
   // minizip decrypts every entry it is given a password for, so only encrypted entries get one.
@@ -36,11 +37,13 @@ void copy_entry(unzFile handle, const unz_file_info64& info, const ArchiveEntry&
     std::optional<PieceReadAhead> read_ahead;
     if (entry_password != nullptr && info.compressed_size >= settings.read_ahead_threshold) read_ahead.emplace(handle);
     while (true) {
+      watch.stop_if_asked();
       const int count = unzReadCurrentFile(handle, buffer.data(), read_buffer_size);
       if (count == 0) break;
       if (count < 0) throw reading_failure(count, name);
       if (!file.write(buffer.data(), static_cast<std::size_t>(count))) throw writing_failure(name, output_path);
       copied += static_cast<ZPOS64_T>(count);
+      watch.copied(static_cast<std::size_t>(count));
     }
   }
   const int closed = unzCloseCurrentFile(handle);
@@ -48,9 +51,9 @@ void copy_entry(unzFile handle, const unz_file_info64& info, const ArchiveEntry&
   // minizip checks the CRC only when the data reached the declared size; data that ends early fails here.
   if (copied != info.uncompressed_size) throw closing_failure(UNZ_CRCERROR, name);
 
-  if (file.commit(entry.dos_datetime) == OutputFile::CommitResult::write_failed) {
-    throw writing_failure(name, output_path);
-  }
+  const OutputFile::CommitResult committed = file.commit(entry.dos_datetime);
+  if (committed == OutputFile::CommitResult::write_failed) throw writing_failure(name, output_path);
+  return committed == OutputFile::CommitResult::committed;
 }
 
 }  // namespace archive

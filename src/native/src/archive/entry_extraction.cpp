@@ -21,29 +21,42 @@ std::vector<const platform::Folder*> temporary_file_folders(const OutputFolders&
 
 }  // namespace
 
-std::unique_ptr<OutputFile> prepare_output_file(OutputFolders& folders, const EntryPath& path) {
+OpenedOutput prepare_output_file(OutputFolders& folders, const EntryPath& path) {
   // A folder entry's folder is what the entry makes, so it is always looked at.
   bool look_again = path.file.empty();
   while (true) {
     const bool entered = folders.enter(path.folders, look_again);
-    if (entered && path.file.empty()) return nullptr;
-    std::unique_ptr<OutputFile> file =
-        entered ? open_output_file(temporary_file_folders(folders, look_again), path.file) : nullptr;
-    if (file || look_again || !folders.remembered()) return file;
+    if (entered && path.file.empty()) return {};
+    OpenedOutput opened = entered ? open_output_file(temporary_file_folders(folders, look_again), path.file)
+                                  : OpenedOutput{nullptr, folders.refusal()};
+    if (opened.file || look_again || !folders.remembered()) return opened;
     // A folder kept from the entries before may have gone since: it is made again, as without the memory.
     look_again = true;
   }
 }
 
 void extract_entry(unzFile handle, const ArchiveEntry& entry, const std::string& output_path,
-                   const common::SecretText& password, const ExtractionSettings& settings, OutputFolders& folders) {
+                   const common::SecretText& password, const ExtractionSettings& settings, OutputFolders& folders,
+                   ExtractionWatch& watch) {
   unz_file_info64 info{};
   if (unzGetCurrentFileInfo64(handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
     throw entry_info_failure();
   }
-  const std::unique_ptr<OutputFile> file = prepare_output_file(folders, split_entry_name(entry.name));
-  if (!file) return;  // folder entries end here
-  copy_entry(handle, info, entry, password, settings, *file, output_path);
+  const EntryPath path = split_entry_name(entry.name);
+  const OpenedOutput opened = prepare_output_file(folders, path);
+  if (opened.refusal) {
+    watch.passed_over(entry.record, entry.name, *opened.refusal, entry.size);
+    return;
+  }
+  if (!opened.file) {
+    watch.written(entry.record, entry.size);  // a folder entry ends at its folder
+    return;
+  }
+  if (copy_entry(handle, info, entry, password, settings, *opened.file, output_path, watch)) {
+    watch.written(entry.record, entry.size);
+  } else {
+    watch.passed_over(entry.record, entry.name, PassOverReason::file_not_placed, entry.size);
+  }
 }
 
 }  // namespace archive

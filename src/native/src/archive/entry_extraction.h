@@ -14,13 +14,14 @@
 
 namespace archive {
 
-// Enters the entry's folders, then opens its output file; null when the entry is passed over, as every
-// folder entry is, at its folder.
-std::unique_ptr<OutputFile> prepare_output_file(OutputFolders& folders, const EntryPath& path);
+// Enters the entry's folders, then opens its output file; none when the entry is passed over, with the
+// reason, or when it is a folder entry, whose folder is then entered.
+OpenedOutput prepare_output_file(OutputFolders& folders, const EntryPath& path);
 
 // Writes the handle's current entry below the folders' destination, at output_path; an entry that cannot
-// be placed there is passed over. A failure throws its message.
+// be placed there is passed over. Either way the watch hears of it. A failure throws its message.
 void extract_entry(unzFile handle, const ArchiveEntry& entry, const std::string& output_path,
-                   const common::SecretText& password, const ExtractionSettings& settings, OutputFolders& folders);
+                   const common::SecretText& password, const ExtractionSettings& settings, OutputFolders& folders,
+                   ExtractionWatch& watch);
 
 }  // namespace archive

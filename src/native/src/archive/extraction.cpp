@@ -19,7 +19,7 @@ bool is_device_path(const std::string& path) {
 }  // namespace
 
 bool extract_archive(const std::string& archive_path, const std::string& destination,
-                     common::SecretText password) {
+                     common::SecretText password, ExtractionWatch& watch) {
   const std::string narrow_archive_path = platform::utf8_to_narrow_path(archive_path);
   const std::string narrow_destination = platform::utf8_to_narrow_path(destination);
   if (is_device_path(narrow_destination)) {
@@ -27,10 +27,9 @@ bool extract_archive(const std::string& archive_path, const std::string& destina
   }
   ArchiveExtractor extractor(narrow_archive_path, std::move(password));
   if (!extractor.open()) throw loading_failure();
-  const bool extracted = extractor.extract_all(narrow_destination);
+  const bool extracted = extractor.extract_all(narrow_destination, watch);
   extractor.close();
   return extracted;
 }
-
 
 }  // namespace archive

@@ -2,14 +2,22 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
+#include "archive/extraction_watch.h"
 #include "common/secret_text.h"
 
 namespace archive {
 
 // Paths arrive as UTF-8 and are converted to the platform's narrow form; the password reaches the
 // archive reader unchanged. Returns the extractor's result; failures are thrown as std::exception
-// whose message is the text for the script caller.
-bool extract_archive(const std::string& archive_path, const std::string& destination, common::SecretText password);
+// whose message is the text for the script caller. The watch hears of the extraction and may stop it.
+bool extract_archive(const std::string& archive_path, const std::string& destination, common::SecretText password,
+                     ExtractionWatch& watch);
+inline bool extract_archive(const std::string& archive_path, const std::string& destination,
+                            common::SecretText password) {
+  ExtractionWatch unwatched;
+  return extract_archive(archive_path, destination, std::move(password), unwatched);
+}
 
 }  // namespace archive

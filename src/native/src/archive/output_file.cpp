@@ -92,27 +92,28 @@ OutputFile::CommitResult OutputFile::commit(std::uint32_t dos_datetime) {
   return CommitResult::committed;
 }
 
-std::unique_ptr<OutputFile> open_output_file(const std::vector<const platform::Folder*>& folders,
-                                             const std::string& name) {
+OpenedOutput open_output_file(const std::vector<const platform::Folder*>& folders, const std::string& name) {
   ADDON_ASSERT(!folders.empty());
   const platform::Folder& folder = *folders.back();
   // A name that is a folder ends the entry, as does a file the process may not write.
   const platform::PathStatus status = folder.child_status(name);
-  if (status.is_folder || (status.is_regular_file && !folder.can_write_child(name))) return nullptr;
+  if (status.is_folder) return {nullptr, PassOverReason::name_is_folder};
+  if (status.is_regular_file && !folder.can_write_child(name)) return {nullptr, PassOverReason::read_only_file};
   // A move within one file system may cross folders, so a folder above, of a shorter path, may hold the
   // temporary file where a path at the platform's length limit leaves no room for it beside the output.
   for (auto candidate = folders.rbegin(); candidate != folders.rend(); ++candidate) {
     TemporaryFile temporary = make_temporary_file(**candidate);
     if (temporary.file.is_open()) {
-      return std::make_unique<OutputFile>(folder, name, **candidate, std::move(temporary.name),
-                                          std::move(temporary.file));
+      return {std::make_unique<OutputFile>(folder, name, **candidate, std::move(temporary.name),
+                                           std::move(temporary.file)),
+              std::nullopt};
     }
   }
   // No temporary file fits anywhere: a new file is written under its own name; an existing one never is.
-  if (status.exists) return nullptr;
+  if (status.exists) return {nullptr, PassOverReason::file_not_replaceable};
   platform::WritableFile file = folder.create_file(name);
-  if (!file.is_open()) return nullptr;
-  return std::make_unique<OutputFile>(folder, name, folder, name, std::move(file));
+  if (!file.is_open()) return {nullptr, PassOverReason::file_not_created};
+  return {std::make_unique<OutputFile>(folder, name, folder, name, std::move(file)), std::nullopt};
 }
 
 }  // namespace archive

@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "archive/extraction_watch.h"
 #include "platform/platform.h"
 
 namespace archive {
@@ -45,11 +47,16 @@ class OutputFile {
   bool committed_ = false;
 };
 
-// The output file `name` in the last of the folders, each of which lies below the one before it; null when
+// An output file, or why there is none.
+struct OpenedOutput {
+  std::unique_ptr<OutputFile> file;
+  std::optional<PassOverReason> refusal;  // set when the entry is passed over
+};
+
+// The output file `name` in the last of the folders, each of which lies below the one before it; none when
 // none can be written there: the name is a folder or a read-only file, or no temporary file can be made
 // while a file is there. The temporary file is made in the last folder or, failing that, in the nearest
 // one before it that takes it, where a shorter path fits.
-std::unique_ptr<OutputFile> open_output_file(const std::vector<const platform::Folder*>& folders,
-                                             const std::string& name);
+OpenedOutput open_output_file(const std::vector<const platform::Folder*>& folders, const std::string& name);
 
 }  // namespace archive

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "archive/extraction_watch.h"
 #include "common/assertions.h"
 #include "platform/platform.h"
 
@@ -33,6 +34,11 @@ class OutputFolders {
   // one cannot be made or is no plain folder (a file, a link). With look_again, nothing kept from the
   // entries before is relied on: a folder may have been removed since.
   bool enter(const std::vector<std::string>& names, bool look_again);
+
+  // Why the last enter failed: the destination itself, or a folder below it.
+  PassOverReason refusal() const {
+    return root_.is_open() ? PassOverReason::folder_not_made : PassOverReason::destination_not_folder;
+  }
 
   // Whether the last enter relied on folders kept from the entries before.
   bool remembered() const { return remembered_; }

@@ -14,8 +14,11 @@ struct InflatedPayload {
   bool whole = true;  // false when the stage stopped short, its output past most_bytes
 };
 
+// Whether the stage writes its trace lines.
+enum class Trace { written, silent };
+
 // Stops after the step whose output passes `most_bytes`, since no reader can take more. Throws
 // std::runtime_error (coded) carrying the stage's message when the data cannot be inflated.
-InflatedPayload inflate_payload(std::string body, std::size_t most_bytes);
+InflatedPayload inflate_payload(std::string body, std::size_t most_bytes, Trace trace = Trace::written);
 
 }  // namespace payload

@@ -1,0 +1,54 @@
+// What an extraction tells whoever waits on it while it runs, and how it is stopped from outside. The Promise
+// surface watches its extractions through one; the synchronous functions use the base, which hears nothing
+// and never stops.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace archive {
+
+// Why an entry was passed over; the Promise surface's report gives each as the text of describe().
+enum class PassOverReason {
+  name_too_long,
+  unsafe_name,
+  repeated_name,
+  destination_not_folder,
+  folder_not_made,
+  name_is_folder,
+  read_only_file,
+  file_not_replaceable,
+  file_not_created,
+  file_not_placed,
+};
+
+const char* describe(PassOverReason reason);
+
+// Thrown out of the extraction once its watch asks it to stop. No standard exception, so that nothing that
+// handles the work's failures takes it for one of them.
+struct ExtractionStopped {};
+
+// Records are numbered in the central directory's order, from 0. Every record ends exactly once, written or
+// passed over; those passed over for their names end first, even before started().
+class ExtractionWatch {
+ public:
+  virtual ~ExtractionWatch() = default;
+
+  // Once the entries to write are known: the directory's number of records, and the bytes those entries hold.
+  virtual void started(std::size_t /*records*/, std::uint64_t /*bytes*/) {}
+  // Each piece of an entry's data as it reaches the entry's file.
+  virtual void copied(std::size_t /*bytes*/) {}
+  // A record that ends, with the bytes that its entry was counted for in started(): those copied or not.
+  virtual void written(std::size_t /*record*/, std::uint64_t /*bytes*/) {}
+  virtual void passed_over(std::size_t /*record*/, const std::string& /*name*/, PassOverReason /*reason*/,
+                           std::uint64_t /*bytes*/) {}
+
+  // Asked before each entry and each piece of data.
+  virtual bool should_stop() const { return false; }
+  void stop_if_asked() const {
+    if (should_stop()) throw ExtractionStopped();
+  }
+};
+
+}  // namespace archive
