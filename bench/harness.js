@@ -2,24 +2,33 @@
 // Times the module's function and its peer on the same input, in turns, in one process: a warm-up, then
 // rounds in which each side runs a batch of calls, the side that goes first alternating from round to round.
 // The ratio of each round (peer time / module time) is taken pair by pair, so a drift of the machine's
-// speed during the run cancels out.
+// speed during the run cancels out. Rows measured by pause (row.measure === 'pause') take, in the same turns,
+// the longest pause of the script thread during one call of each side instead.
+const { worstPause } = require('./pause');
 
 const now = () => process.hrtime.bigint();
 
 let sink; // keeps the results alive, so that no call can be dropped as unused
 
-// `after`, when given, runs once the batch is timed: clearing what the calls left, such as extracted files.
-function batchNanoseconds(fn, calls, after) {
+// A row whose sides answer Promises (row.async) has each call awaited before the next starts, on both sides.
+// `row.after`, when given, runs once the batch is timed: clearing what the calls left, such as extracted files.
+// `row.collect` has the garbage collected after each batch (the worker runs with --expose-gc): results held
+// outside the script heap, of which the collector is not told, would otherwise pile up until the 32-bit
+// host's address space runs out.
+async function batchNanoseconds(row, fn, calls) {
   const start = now();
-  for (let i = 0; i < calls; i++) sink = fn();
+  if (row.async) for (let i = 0; i < calls; i++) sink = await fn();
+  else for (let i = 0; i < calls; i++) sink = fn();
   const elapsed = Number(now() - start) / calls;
-  if (after) after();
+  sink = undefined;
+  if (row.after) row.after();
+  if (row.collect) global.gc();
   return elapsed;
 }
 
 // Enough calls per batch that one batch of the slower side lasts about `batchMs`.
-function callsPerBatch(row, batchMs) {
-  const single = Math.max(batchNanoseconds(row.module, 1, row.after), batchNanoseconds(row.peer, 1, row.after));
+async function callsPerBatch(row, batchMs) {
+  const single = Math.max(await batchNanoseconds(row, row.module, 1), await batchNanoseconds(row, row.peer, 1));
   return Math.max(1, Math.round((batchMs * 1e6) / Math.max(single, 1)));
 }
 
@@ -30,33 +39,36 @@ function summary(values) {
   return { median, min: sorted[0], max: sorted[sorted.length - 1] };
 }
 
-function compare(row) {
-  const rounds = row.rounds || 15;
-  const batchMs = row.batchMs || 25;
-  const calls = callsPerBatch(row, batchMs);
-  for (let i = 0; i < (row.warmup ?? 2); i++) {
-    batchNanoseconds(row.module, calls, row.after);
-    batchNanoseconds(row.peer, calls, row.after);
-  }
-  const moduleTimes = [];
-  const peerTimes = [];
-  const ratios = [];
+// `measure(side)` once per side and round, the side that goes first alternating; the figures with their ratios.
+async function inTurns(rounds, measure) {
+  const figures = { module: [], peer: [] };
   for (let round = 0; round < rounds; round++) {
-    let moduleTime;
-    let peerTime;
-    if (round % 2 === 0) {
-      moduleTime = batchNanoseconds(row.module, calls, row.after);
-      peerTime = batchNanoseconds(row.peer, calls, row.after);
-    } else {
-      peerTime = batchNanoseconds(row.peer, calls, row.after);
-      moduleTime = batchNanoseconds(row.module, calls, row.after);
+    for (const side of round % 2 === 0 ? ['module', 'peer'] : ['peer', 'module']) {
+      figures[side].push(await measure(side));
     }
-    moduleTimes.push(moduleTime);
-    peerTimes.push(peerTime);
-    ratios.push(peerTime / moduleTime);
   }
-  sink = undefined;
-  return { calls, rounds, module: summary(moduleTimes), peer: summary(peerTimes), ratio: summary(ratios) };
+  const ratios = figures.peer.map((peer, round) => peer / figures.module[round]);
+  return { rounds, module: summary(figures.module), peer: summary(figures.peer), ratio: summary(ratios) };
 }
+
+async function compareTimes(row) {
+  const batchMs = row.batchMs || 25;
+  const calls = await callsPerBatch(row, batchMs);
+  for (let i = 0; i < (row.warmup ?? 2); i++) {
+    await batchNanoseconds(row, row.module, calls);
+    await batchNanoseconds(row, row.peer, calls);
+  }
+  return { calls, ...await inTurns(row.rounds || 15, (side) => batchNanoseconds(row, row[side], calls)) };
+}
+
+async function comparePauses(row) {
+  return inTurns(row.rounds || 5, async (side) => {
+    const milliseconds = await worstPause(row[side]);
+    if (row.after) row.after();
+    return milliseconds;
+  });
+}
+
+const compare = (row) => (row.measure === 'pause' ? comparePauses(row) : compareTimes(row));
 
 module.exports = { compare, summary };

@@ -1,6 +1,7 @@
 'use strict';
 // The benchmark: each function of the module against its peers, in this host. Prints a table of medians,
-// spread and ratios (peer time / module time: above 1, the module is faster) and writes it as JSON.
+// spread and ratios (peer time / module time: above 1, the module is faster), then one of the longest pauses
+// of the script thread during a call of each side, and writes them as JSON.
 // Usage: node bench/run.js [--module PATH] [--json FILE] [--only ROW_NAME_PART[|ROW_NAME_PART...]] [--rounds N]
 // --rounds sets every row's number of rounds (a short run to try the rows). The u rows read the archives in
 // ADDON_BENCH_ARCHIVES (default src/native/build/bench-archives), which this host makes when it can start zip;
@@ -34,10 +35,11 @@ const memoryCases = { ...require('./rows/payload').memoryCases, ...require('./ro
 
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'addon-bench-'));
 
-// A child of this host's Node.js with its standard output (d's trace lines) in a file of the scratch folder.
+// A child of this host's Node.js with its standard output (d's trace lines) in a file of the scratch folder,
+// and the collector at hand for the rows that need it (bench/harness.js).
 function runChild(script, args) {
   const trace = fs.openSync(path.join(scratch, 'trace.txt'), 'a');
-  const child = spawnSync(process.execPath, [path.join(__dirname, script), ...args],
+  const child = spawnSync(process.execPath, ['--expose-gc', path.join(__dirname, script), ...args],
     { stdio: ['ignore', trace, 'inherit'] });
   fs.closeSync(trace);
   if (child.status !== 0) throw new Error(`${script} ${args.join(' ')} ended with status ${child.status}`);
@@ -80,7 +82,7 @@ try {
   console.log(`# ${machine}`);
   console.log('| work | peer | module µs (min–max) | peer µs (min–max) | ratio peer/module (min–max) |');
   console.log('|---|---|---|---|---|');
-  for (const row of timed) {
+  for (const row of timed.filter((row) => row.measure === 'time')) {
     console.log(`| ${row.name} | ${row.peerName} | ${microseconds(row.module.median)} (${spread(row.module, microseconds)}) ` +
       `| ${microseconds(row.peer.median)} (${spread(row.peer, microseconds)}) ` +
       `| ${row.ratio.median.toFixed(2)} (${spread(row.ratio, (r) => r.toFixed(2))}) |`);
@@ -88,6 +90,16 @@ try {
   for (const row of memory) {
     console.log(`| ${row.name}: growth of the peak resident size during the call / output size | ${row.peerName} ` +
       `| ${row.module.toFixed(2)} | ${row.peer.toFixed(2)} | |`);
+  }
+  const pauses = timed.filter((row) => row.measure === 'pause');
+  if (pauses.length) {
+    console.log('\n| worst pause of the script thread (5 ms timer) | peer | module ms (min–max) | peer ms (min–max) |');
+    console.log('|---|---|---|---|');
+    const milliseconds = (ms) => ms.toPrecision(3);
+    for (const row of pauses) {
+      console.log(`| ${row.name} | ${row.peerName} | ${milliseconds(row.module.median)} ` +
+        `(${spread(row.module, milliseconds)}) | ${milliseconds(row.peer.median)} (${spread(row.peer, milliseconds)}) |`);
+    }
   }
   // How the module's extraction time grows with the number of entries.
   const moduleMedian = (name) => timed.find((row) => row.name === name)?.module.median;

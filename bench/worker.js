@@ -3,22 +3,25 @@
 // address space of the next (the Windows host is a 32-bit process): loads the module, checks that each row's
 // two sides agree, times them and writes the figures to a JSON file. Its standard output takes d's trace
 // lines, so the parent points it at a file.
-// Usage: node worker.js MODULE GROUP RESULT_FILE [ROW_NAME_PART[|...]] [ROUNDS]
+// Usage: node --expose-gc worker.js MODULE GROUP RESULT_FILE [ROW_NAME_PART[|...]] [ROUNDS]
 const fs = require('fs');
 const assert = require('assert');
 const { compare } = require('./harness');
 
 const [modulePath, group, resultFile, only, rounds] = process.argv.slice(2);
-const addon = require(modulePath);
+// Both surfaces through the package's own entry, so that the Promise surface drives this very module file.
+process.env.ADDON_MODULE = modulePath;
+const addon = require('../index.js');
+const promises = require('../lib/promises');
 addon.i(() => 'known to the application');
 
 const wanted = (name) => !only || only.split('|').some((part) => name.includes(part));
-const rows = require(`./rows/${group}`).rows(addon).filter((row) => wanted(row.name));
+const rows = require(`./rows/${group}`).rows(addon, promises).filter((row) => wanted(row.name));
 
-function checkAgreement(row) {
+async function checkAgreement(row) {
   for (let tries = row.checkTries || 1; ; tries--) {
-    const mine = row.module();
-    const theirs = row.peer();
+    const mine = await row.module();
+    const theirs = await row.peer();
     const agree = row.agree ? row.agree(mine, theirs) : mine === theirs;
     if (row.after) row.after();
     if (agree) return;
@@ -26,9 +29,18 @@ function checkAgreement(row) {
   }
 }
 
-const results = [];
-for (const row of rows) {
-  checkAgreement(row);
-  results.push({ name: row.name, peerName: row.peerName, ...compare(rounds ? { ...row, rounds: Number(rounds) } : row) });
+async function main() {
+  const results = [];
+  for (const row of rows) {
+    await checkAgreement(row);
+    if (row.collect) global.gc();
+    results.push({ name: row.name, peerName: row.peerName, measure: row.measure || 'time',
+      ...await compare(rounds ? { ...row, rounds: Number(rounds) } : row) });
+  }
+  fs.writeFileSync(resultFile, JSON.stringify(results));
 }
-fs.writeFileSync(resultFile, JSON.stringify(results));
+
+main().catch((error) => {
+  console.error(error);
+  process.exitCode = 1;
+});

@@ -2,8 +2,10 @@
 // u against the other ways to unpack a ZipCrypto archive: Info-ZIP unzip and 7-Zip (Linux only), adm-zip's
 // extractAllTo in script, and the file-system floors: the same folders and files written from memory with
 // their times set on the open file, as the module sets them, and once more with each file written to a
-// temporary name and moved over its own, as the module writes it. The archives are made beforehand by
-// bench/make-archives.js in ADDON_BENCH_ARCHIVES; without it there are no u rows.
+// temporary name and moved over its own, as the module writes it. The Promise surface's extract against u on
+// the same archives: its time, and the longest pause of the script thread during one call of each. The
+// archives are made beforehand by bench/make-archives.js in ADDON_BENCH_ARCHIVES; without it there are no
+// archive rows.
 const crypto = require('crypto');
 const fs = require('fs');
 const os = require('os');
@@ -114,24 +116,42 @@ function peers(name) {
   return list;
 }
 
-function rows(addon) {
-  if (!archives) return [];
-  const cases = [...smallCounts.map((count) => [`small-${count}`, `u, ${count} small entries`]),
-    ['big', 'u, one 64 MiB entry']];
-  const result = [];
-  for (const [name, label] of cases) {
-    const archive = archivePath(archives, name);
-    const extract = () => {
-      const dest = freshFolder();
-      addon.u(archive, dest, password);
-      return dest;
-    };
-    for (const [peerName, peer] of peers(name)) {
-      result.push({ name: label, peerName, module: extract, peer, after: clearOutputs, rounds: 5, batchMs: 1,
-        warmup: 1, agree: (mine, theirs) => treeDigest(mine) === treeDigest(theirs) });
-    }
-  }
+const cases = [...smallCounts.map((count) => [`small-${count}`, `${count} small entries`]), ['big', 'one 64 MiB entry']];
+// The archives on which the script thread's pause is measured: the most entries, and the longest one.
+const pauseCases = ['small-16000', 'big'];
+const sameTree = (mine, theirs) => treeDigest(mine) === treeDigest(theirs);
+
+// u into a fresh folder, answering the folder, whose tree the other side's must match.
+const uInto = (addon, archive) => () => {
+  const dest = freshFolder();
+  addon.u(archive, dest, password);
+  return dest;
+};
+
+function uRows(addon, name, label) {
+  const module = uInto(addon, archivePath(archives, name));
+  return peers(name).map(([peerName, peer]) => ({ name: `u, ${label}`, peerName, module, peer,
+    after: clearOutputs, rounds: 5, batchMs: 1, warmup: 1, agree: sameTree }));
+}
+
+function extractRows(addon, promises, name, label) {
+  const archive = archivePath(archives, name);
+  const extract = async () => {
+    const dest = freshFolder();
+    await promises.extract(archive, dest, { password });
+    return dest;
+  };
+  const row = { peerName: 'u', module: extract, peer: uInto(addon, archive), after: clearOutputs, rounds: 5,
+    agree: sameTree };
+  const result = [{ ...row, name: `extract, ${label}`, async: true, batchMs: 1, warmup: 1 }];
+  if (pauseCases.includes(name)) result.push({ ...row, name: `worst pause, extract, ${label}`, measure: 'pause' });
   return result;
+}
+
+function rows(addon, promises) {
+  if (!archives) return [];
+  return cases.flatMap(([name, label]) => uRows(addon, name, label))
+    .concat(cases.flatMap(([name, label]) => extractRows(addon, promises, name, label)));
 }
 
 const memoryCases = {

@@ -1,5 +1,6 @@
 'use strict';
-// d against a script that descrambles the body, inflates it with zlib.inflateRawSync and decodes the text.
+// d against a script that descrambles the body, inflates it with zlib.inflateRawSync and decodes the text; the
+// Promise surface's decode against d.
 const fs = require('fs');
 const zlib = require('zlib');
 const config = require('../config');
@@ -19,7 +20,7 @@ function scriptDecode(payload) {
 
 const payloadOf = (size) => encodePayload(wordText(size), config.payload_scramble_table);
 
-function rows(addon) {
+function rows(addon, promises) {
   const small = payloadOf(MiB);
   const large = payloadOf(64 * MiB);
   const vs = 'descramble + inflateRawSync + toString';
@@ -28,6 +29,11 @@ function rows(addon) {
       rounds: 11, batchMs: 60 },
     { name: 'd, 64 MiB output', peerName: vs, module: () => addon.d(large), peer: () => scriptDecode(large),
       rounds: 5, batchMs: 1, warmup: 1 },
+    { name: 'decode, 1 MiB output', peerName: 'd', module: () => promises.decode(small), peer: () => addon.d(small),
+      async: true, rounds: 11, batchMs: 60 },
+    // Both sides' results are external strings in the 32-bit host.
+    { name: 'decode, 64 MiB output', peerName: 'd', module: () => promises.decode(large), peer: () => addon.d(large),
+      async: true, rounds: 5, batchMs: 1, warmup: 1, collect: true },
   ];
 }
 
