@@ -12,17 +12,12 @@ let sink; // keeps the results alive, so that no call can be dropped as unused
 
 // A row whose sides answer Promises (row.async) has each call awaited before the next starts, on both sides.
 // `row.after`, when given, runs once the batch is timed: clearing what the calls left, such as extracted files.
-// `row.collect` has the garbage collected after each batch (the worker runs with --expose-gc): results held
-// outside the script heap, of which the collector is not told, would otherwise pile up until the 32-bit
-// host's address space runs out.
 async function batchNanoseconds(row, fn, calls) {
   const start = now();
   if (row.async) for (let i = 0; i < calls; i++) sink = await fn();
   else for (let i = 0; i < calls; i++) sink = fn();
   const elapsed = Number(now() - start) / calls;
-  sink = undefined;
   if (row.after) row.after();
-  if (row.collect) global.gc();
   return elapsed;
 }
 
@@ -47,6 +42,7 @@ async function inTurns(rounds, measure) {
       figures[side].push(await measure(side));
     }
   }
+  sink = undefined;
   const ratios = figures.peer.map((peer, round) => peer / figures.module[round]);
   return { rounds, module: summary(figures.module), peer: summary(figures.peer), ratio: summary(ratios) };
 }

@@ -35,11 +35,10 @@ const memoryCases = { ...require('./rows/payload').memoryCases, ...require('./ro
 
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'addon-bench-'));
 
-// A child of this host's Node.js with its standard output (d's trace lines) in a file of the scratch folder,
-// and the collector at hand for the rows that need it (bench/harness.js).
+// A child of this host's Node.js with its standard output (d's trace lines) in a file of the scratch folder.
 function runChild(script, args) {
   const trace = fs.openSync(path.join(scratch, 'trace.txt'), 'a');
-  const child = spawnSync(process.execPath, ['--expose-gc', path.join(__dirname, script), ...args],
+  const child = spawnSync(process.execPath, [path.join(__dirname, script), ...args],
     { stdio: ['ignore', trace, 'inherit'] });
   fs.closeSync(trace);
   if (child.status !== 0) throw new Error(`${script} ${args.join(' ')} ended with status ${child.status}`);

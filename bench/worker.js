@@ -3,7 +3,7 @@
 // address space of the next (the Windows host is a 32-bit process): loads the module, checks that each row's
 // two sides agree, times them and writes the figures to a JSON file. Its standard output takes d's trace
 // lines, so the parent points it at a file.
-// Usage: node --expose-gc worker.js MODULE GROUP RESULT_FILE [ROW_NAME_PART[|...]] [ROUNDS]
+// Usage: node worker.js MODULE GROUP RESULT_FILE [ROW_NAME_PART[|...]] [ROUNDS]
 const fs = require('fs');
 const assert = require('assert');
 const { compare } = require('./harness');
@@ -33,7 +33,6 @@ async function main() {
   const results = [];
   for (const row of rows) {
     await checkAgreement(row);
-    if (row.collect) global.gc();
     results.push({ name: row.name, peerName: row.peerName, measure: row.measure || 'time',
       ...await compare(rounds ? { ...row, rounds: Number(rounds) } : row) });
   }

@@ -31,9 +31,8 @@ function rows(addon, promises) {
       rounds: 5, batchMs: 1, warmup: 1 },
     { name: 'decode, 1 MiB output', peerName: 'd', module: () => promises.decode(small), peer: () => addon.d(small),
       async: true, rounds: 11, batchMs: 60 },
-    // Both sides' results are external strings in the 32-bit host.
     { name: 'decode, 64 MiB output', peerName: 'd', module: () => promises.decode(large), peer: () => addon.d(large),
-      async: true, rounds: 5, batchMs: 1, warmup: 1, collect: true },
+      async: true, rounds: 5, batchMs: 1, warmup: 1 },
   ];
 }
 
