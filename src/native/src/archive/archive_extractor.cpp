@@ -70,12 +70,7 @@ bool ArchiveExtractor::extract_all(const std::string& destination, ExtractionWat
   for (std::size_t index = 0; index < written.size(); ++index) {
     const ArchiveEntry& entry = written[index];
     watch.stop_if_asked();
-    if (pool) {
-      if (const std::optional<StagingPool::WrittenAhead> ahead = pool->take(index)) {
-        if (place_staged_entry(folders, *ahead->folder, ahead->name, entry, watch)) continue;
-        ahead->folder->remove_file(ahead->name);
-      }
-    }
+    if (pool && pool->place(index, entry, folders, watch)) continue;
     go_to_entry(handle, entry);
     extract_entry(handle, entry, compose_output_path(destination, entry.name), password_, settings_, folders,
                   watch);

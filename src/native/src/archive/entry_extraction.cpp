@@ -59,25 +59,4 @@ void extract_entry(unzFile handle, const ArchiveEntry& entry, const std::string&
   }
 }
 
-// Where nothing is under the name, the serial way makes its temporary file and moves it there, which one move
-// does here. Over something else it checks the same first; every other outcome of it is left to it.
-bool place_staged_entry(OutputFolders& folders, const platform::Folder& staged_folder, const std::string& staged_name,
-                        const ArchiveEntry& entry, ExtractionWatch& watch) {
-  const EntryPath path = split_entry_name(entry.name);
-  if (!folders.enter(path.folders, false)) return false;
-  const platform::Folder& folder = folders.at(folders.depth());
-  if (!staged_folder.move_to_new_name(staged_name, folder, path.file)) {
-    // Something is there, or the file system knows no such move.
-    const platform::PathStatus status = folder.child_status(path.file);
-    if (status.is_folder || (status.is_regular_file && !folder.can_write_child(path.file))) return false;
-    platform::WritableFile closed;
-    if (staged_folder.close_and_move(closed, staged_name, folder, path.file) != platform::Folder::Placement::placed) {
-      return false;
-    }
-  }
-  watch.copied(static_cast<std::size_t>(entry.size));
-  watch.written(entry.record, entry.size);
-  return true;
-}
-
 }  // namespace archive

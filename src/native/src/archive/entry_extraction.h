@@ -24,10 +24,4 @@ void extract_entry(unzFile handle, const ArchiveEntry& entry, const std::string&
                    const common::SecretText& password, const ExtractionSettings& settings, OutputFolders& folders,
                    ExtractionWatch& watch);
 
-// At its turn, moves the entry's file written ahead, the staged file `staged_name` in `staged_folder`, into
-// its place and tells the watch; false when it cannot go there as it is, and the entry is to be written at its
-// turn (extract_entry) after the staged file is removed.
-bool place_staged_entry(OutputFolders& folders, const platform::Folder& staged_folder, const std::string& staged_name,
-                        const ArchiveEntry& entry, ExtractionWatch& watch);
-
 }  // namespace archive

@@ -52,8 +52,8 @@ OutputFile::OutputFile(const platform::Folder& folder, std::string name, const p
 
 OutputFile::~OutputFile() {
   if (committed_) return;
-  file_.close();
-  written_folder_.remove_file(written_name_);
+  file_.close();  // an unnamed file goes with it
+  if (!is_unnamed()) written_folder_.remove_file(written_name_);
 }
 
 bool OutputFile::flush() {
@@ -78,7 +78,9 @@ OutputFile::CommitResult OutputFile::commit(std::uint32_t dos_datetime) {
   // file needs no second open.
   if (!flush()) return CommitResult::write_failed;
   file_.set_times(dos_datetime);
-  if (is_written_in_place()) {
+  if (is_unnamed()) {
+    // Named, and closed, where it goes.
+  } else if (is_written_in_place()) {
     if (!file_.close()) return CommitResult::write_failed;
   } else {
     switch (written_folder_.close_and_move(file_, written_name_, folder_, name_)) {
@@ -113,6 +115,17 @@ OpenedOutput open_output_file(const std::vector<const platform::Folder*>& folder
   platform::WritableFile file = folder.create_file(name);
   if (!file.is_open()) return {nullptr, PassOverReason::file_not_created};
   return {std::make_unique<OutputFile>(folder, name, folder, name, std::move(file)), std::nullopt};
+}
+
+platform::WritableFile OutputFile::release_unnamed() {
+  ADDON_ASSERT(committed_ && is_unnamed());
+  return std::move(file_);
+}
+
+std::unique_ptr<OutputFile> open_unnamed_staged_file(const platform::Folder& folder) {
+  platform::WritableFile file = folder.create_unnamed_file();
+  if (!file.is_open()) return nullptr;
+  return std::make_unique<OutputFile>(folder, std::string(), folder, std::string(), std::move(file));
 }
 
 StagedFile open_staged_file(const platform::Folder& folder) {

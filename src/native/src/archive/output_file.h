@@ -30,12 +30,16 @@ class OutputFile {
 
   enum class CommitResult { committed, write_failed, not_placed };
   // Writes what is buffered, sets the file's times from the MS-DOS date-time on the open file, closes it,
-  // then moves a temporary file over the output file.
+  // then moves a temporary file over the output file. An unnamed file stays open, for release_unnamed().
   CommitResult commit(std::uint32_t dos_datetime);
+
+  // The committed unnamed file of open_unnamed_staged_file.
+  platform::WritableFile release_unnamed();
 
  private:
   bool flush();
   bool is_written_in_place() const { return &written_folder_ == &folder_ && written_name_ == name_; }
+  bool is_unnamed() const { return written_name_.empty(); }
 
   const platform::Folder& folder_;
   std::string name_;
@@ -71,5 +75,8 @@ struct StagedFile {
   std::unique_ptr<OutputFile> file;
 };
 StagedFile open_staged_file(const platform::Folder& folder);
+// The same without a name, where the platform and the folder's file system have such files: committed, it stays
+// open and nameless, for Folder::link_file to name it where it goes. Null where there are none.
+std::unique_ptr<OutputFile> open_unnamed_staged_file(const platform::Folder& folder);
 
 }  // namespace archive

@@ -35,6 +35,16 @@ class AheadWatch : public ExtractionWatch {
 
 }  // namespace
 
+// Whether a file without a name can be made in the folder and named there: the file system must have such
+// files, and /proc must be there to name them.
+bool names_unnamed_files(const platform::Folder& folder) {
+  platform::WritableFile file = folder.create_unnamed_file();
+  const std::string name = temporary_name();
+  if (!folder.link_file(file, name)) return false;
+  folder.remove_file(name);
+  return true;
+}
+
 unsigned pool_size(const ExtractionSettings& settings, std::size_t entries) {
   if (entries < 2) return 1;
   if (settings.threads != 0) return static_cast<unsigned>(std::min<std::size_t>(settings.threads, entries));
@@ -64,6 +74,7 @@ StagingPool::StagingPool(const std::string& archive_path, const std::vector<Arch
     if (!folder.folder.is_open()) break;
     work_folders_.push_back(std::move(folder));
   }
+  unnamed_files_ = !work_folders_.empty() && names_unnamed_files(work_folders_.front().folder);
   try {
     for (const WorkFolder& folder : work_folders_) {
       threads_.emplace_back([this, &folder] { write_entries(folder.folder); });
@@ -81,7 +92,9 @@ StagingPool::~StagingPool() {
   window_moved_.notify_all();
   for (std::thread& thread : threads_) thread.join();
   for (std::size_t index = 0; index < states_.size(); ++index) {
-    if (states_[index] == State::written) written_[index].folder->remove_file(written_[index].name);
+    // An unnamed file goes as it is closed.
+    const WrittenAhead& ahead = written_[index];
+    if (states_[index] == State::written && !ahead.name.empty()) ahead.folder->remove_file(ahead.name);
   }
   for (WorkFolder& folder : work_folders_) {
     folder.folder = platform::Folder();  // Windows removes no folder that is held open
@@ -116,6 +129,49 @@ StagingPool::WorkFolder StagingPool::make_work_folder() const {
     if (!destination_.child_status(name).exists) break;  // refused for another reason than a taken name
   }
   return {};
+}
+
+bool StagingPool::place(std::size_t index, const ArchiveEntry& entry, OutputFolders& folders,
+                        ExtractionWatch& watch) {
+  std::optional<WrittenAhead> ahead = take(index);
+  if (!ahead) return false;
+  const EntryPath path = split_entry_name(entry.name);
+  if (folders.enter(path.folders, false) && move_into_place(*ahead, folders.at(folders.depth()), path.file)) {
+    watch.copied(static_cast<std::size_t>(entry.size));
+    watch.written(entry.record, entry.size);
+    return true;
+  }
+  if (!ahead->name.empty()) ahead->folder->remove_file(ahead->name);
+  return false;  // an unnamed file goes as it is closed
+}
+
+// Where nothing is under the name, the serial way makes its temporary file and moves it there, which naming the
+// file or one move does here. Over something else it checks the same first; every other outcome is left to it.
+bool StagingPool::move_into_place(WrittenAhead& ahead, const platform::Folder& folder, const std::string& name) {
+  if (ahead.name.empty()) {
+    if (folder.link_file(ahead.unnamed, name)) {
+      if (ahead.unnamed.close()) return true;
+      folder.remove_file(name);  // the serial way fails at this close, before its move
+      return false;
+    }
+  } else if (ahead.folder->move_to_new_name(ahead.name, folder, name)) {
+    return true;
+  }
+  // Something is there, or the file system knows no such move.
+  const platform::PathStatus status = folder.child_status(name);
+  if (status.is_folder || (status.is_regular_file && !folder.can_write_child(name))) return false;
+  if (ahead.name.empty()) {
+    // Named beside its place first, then moved over what is there, as the serial way moves its own.
+    std::string temporary = temporary_name();
+    if (!folder.link_file(ahead.unnamed, temporary)) return false;
+    if (folder.close_and_move(ahead.unnamed, temporary, folder, name) == platform::Folder::Placement::placed) {
+      return true;
+    }
+    folder.remove_file(temporary);
+    return false;
+  }
+  platform::WritableFile closed;
+  return ahead.folder->close_and_move(closed, ahead.name, folder, name) == platform::Folder::Placement::placed;
 }
 
 std::optional<StagingPool::WrittenAhead> StagingPool::take(std::size_t index) {
@@ -158,11 +214,11 @@ void StagingPool::write_entries(const platform::Folder& folder) {
       states_[index] = State::writing;
       bytes_ahead_ += entries_[index].size;
     }
-    std::optional<std::string> written = write_ahead(archive->handle.get(), entries_[index], folder);
+    std::optional<WrittenAhead> written = write_ahead(archive->handle.get(), entries_[index], folder);
     bool awaited = false;
     {
       const std::lock_guard<std::mutex> hold(lock_);
-      if (written) written_[index] = {&folder, std::move(*written)};
+      if (written) written_[index] = std::move(*written);
       states_[index] = written ? State::written : State::not_written;
       awaited = awaited_ == index;
     }
@@ -171,19 +227,23 @@ void StagingPool::write_entries(const platform::Folder& folder) {
 }
 
 // Whatever fails here is left to the entry's turn, which meets the same failure where the serial call does.
-std::optional<std::string> StagingPool::write_ahead(void* handle, const ArchiveEntry& entry,
-                                                   const platform::Folder& folder) const {
+std::optional<StagingPool::WrittenAhead> StagingPool::write_ahead(void* handle, const ArchiveEntry& entry,
+                                                                  const platform::Folder& folder) const {
   const EntryPath path = split_entry_name(entry.name);
   if (path.file.empty()) return std::nullopt;  // a folder entry makes only its folder
   try {
     go_to_entry(handle, entry);
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return std::nullopt;
-    StagedFile staged = open_staged_file(folder);
+    StagedFile staged;
+    if (unnamed_files_) staged.file = open_unnamed_staged_file(folder);
+    if (!staged.file) staged = open_staged_file(folder);
     if (!staged.file) return std::nullopt;
     AheadWatch watch([this] { return stopping(); });
     if (!copy_entry(handle, info, entry, password_, settings_, *staged.file, entry.name, watch)) return std::nullopt;
-    return std::move(staged.name);
+    WrittenAhead ahead{&folder, std::move(staged.name), {}};
+    if (ahead.name.empty()) ahead.unnamed = staged.file->release_unnamed();
+    return ahead;
   } catch (...) {
     return std::nullopt;
   }

@@ -2,7 +2,9 @@
 // writes whole entries, checked and with their times, into temporary files of a temporary folder of its own
 // in the destination; at each entry's turn, in the archive's order, the calling thread moves the entry's file
 // into place. Folders of their own, one for each thread: files made in a folder that moves go into or come
-// from wait on that folder's lock in the file system, and the threads would gain nothing. An entry that
+// from wait on that folder's lock in the file system, and the threads would gain nothing. Where the file
+// system has files without a name (Linux), the files written ahead have none until their turn names them
+// where they go: a name is all the turn adds, the one step that cannot run beside the others. An entry that
 // was not written cleanly ahead (it failed, was not reached yet, or is a folder) is written at its turn as
 // without the pool, so that what the call writes, passes over and reports is what the serial call does.
 #pragma once
@@ -20,6 +22,7 @@
 #include "archive/archive_entries.h"
 #include "archive/extraction_settings.h"
 #include "archive/extraction_watch.h"
+#include "archive/output_folders.h"
 #include "common/secret_text.h"
 #include "platform/platform.h"
 
@@ -40,15 +43,21 @@ class StagingPool {
   StagingPool(const StagingPool&) = delete;
   StagingPool& operator=(const StagingPool&) = delete;
 
-  struct WrittenAhead {
-    const platform::Folder* folder;
-    std::string name;
-  };
-  // At the entry's turn, entries taken in order: its file written ahead, which the caller then moves or
-  // removes; none when the entry is to be written at its turn.
-  std::optional<WrittenAhead> take(std::size_t index);
+  // At the entry's turn, entries taken in order: moves its file written ahead into place, entering its folders,
+  // and tells the watch; false when there is none or it cannot go there as it is, and the entry is then to be
+  // written at its turn as without the pool.
+  bool place(std::size_t index, const ArchiveEntry& entry, OutputFolders& folders, ExtractionWatch& watch);
 
  private:
+  // A file written ahead: named in one of the threads' folders, or unnamed and still open where the file
+  // system has such files, so that no folder but the entry's own ever holds it under a name.
+  struct WrittenAhead {
+    const platform::Folder* folder = nullptr;
+    std::string name;  // empty for an unnamed file
+    platform::WritableFile unnamed;
+  };
+  std::optional<WrittenAhead> take(std::size_t index);
+  static bool move_into_place(WrittenAhead& ahead, const platform::Folder& folder, const std::string& name);
   enum class State { waiting, writing, written, not_written, taken };
   struct WorkFolder {
     std::string name;
@@ -56,7 +65,8 @@ class StagingPool {
   };
   WorkFolder make_work_folder() const;
   void write_entries(const platform::Folder& folder);
-  std::optional<std::string> write_ahead(void* handle, const ArchiveEntry& entry, const platform::Folder& folder) const;
+  std::optional<WrittenAhead> write_ahead(void* handle, const ArchiveEntry& entry,
+                                         const platform::Folder& folder) const;
   bool stopping() const;
   // Under the lock: whether a thread may write the next entry ahead, with `slack` entries more free.
   bool has_room(std::size_t slack) const;
@@ -71,6 +81,7 @@ class StagingPool {
   const std::size_t window_;
   platform::Folder destination_;
   std::vector<WorkFolder> work_folders_;
+  bool unnamed_files_ = false;  // whether the destination's file system has files named after they are written
 
   mutable std::mutex lock_;
   std::condition_variable window_moved_;  // for threads that are as far ahead as they may go

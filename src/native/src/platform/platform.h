@@ -64,6 +64,7 @@ class WritableFile {
   explicit WritableFile(std::intptr_t handle) : handle_(handle) {}
 
  private:
+  friend class Folder;
   std::intptr_t handle_ = closed_handle;
 };
 
@@ -106,6 +107,12 @@ class Folder {
   // A file that did not exist before, open for writing; not open when anything is under the name.
   WritableFile create_file(const std::string& name) const;
   bool remove_file(const std::string& name) const;
+  // A file without a name on the folder's file system, open for writing, that goes when it is closed unless
+  // link_file names it first; not open where the platform or the file system has no such files.
+  WritableFile create_unnamed_file() const;
+  // Gives an open file of create_unnamed_file, of this folder's file system, a name in this folder; false when
+  // something is under the name, or the file cannot be named.
+  bool link_file(const WritableFile& file, const std::string& name) const;
   // Moves a closed child file to another folder's child where nothing is under that name; false, and nothing
   // moved, when something is, or the move fails.
   bool move_to_new_name(const std::string& name, const Folder& to, const std::string& to_name) const;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -81,6 +82,17 @@ bool Folder::can_write_child(const std::string& name) const {
 WritableFile Folder::create_file(const std::string& name) const {
   return WritableFile(
       openat(static_cast<int>(handle_), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+}
+
+WritableFile Folder::create_unnamed_file() const {
+  return WritableFile(openat(static_cast<int>(handle_), ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666));
+}
+
+// Naming a descriptor itself (AT_EMPTY_PATH) takes a privilege; its link under /proc does not.
+bool Folder::link_file(const WritableFile& file, const std::string& name) const {
+  if (!file.is_open()) return false;
+  const std::string descriptor = "/proc/self/fd/" + std::to_string(file.handle_);
+  return linkat(AT_FDCWD, descriptor.c_str(), static_cast<int>(handle_), name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 bool Folder::remove_file(const std::string& name) const {

@@ -163,6 +163,11 @@ WritableFile Folder::create_file(const std::string& name) const {
                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
 }
 
+// Windows has no files without a name that one can name afterwards.
+WritableFile Folder::create_unnamed_file() const { return WritableFile(); }
+
+bool Folder::link_file(const WritableFile&, const std::string&) const { return false; }
+
 bool Folder::remove_file(const std::string& name) const {
   return DeleteFileA(child_path(path_, name).c_str()) != 0;
 }
