@@ -29,7 +29,7 @@ class CheckingWatch : public archive::ExtractionWatch {
   explicit CheckingWatch(long stop_after_pieces) : stop_after_pieces_(stop_after_pieces) {}
 
   void started(std::size_t records, std::uint64_t) override { records_ = records; }
-  void copied(std::size_t) override { ++pieces_; }
+  void copied(std::uint64_t) override { ++pieces_; }
   void written(std::size_t record, std::uint64_t) override { end(record); }
   void passed_over(std::size_t record, const std::string&, archive::PassOverReason, std::uint64_t) override {
     end(record);

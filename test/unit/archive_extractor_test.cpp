@@ -324,7 +324,7 @@ class RecordingWatch : public archive::ExtractionWatch {
     records_ = records;
     bytes_ = bytes;
   }
-  void copied(std::size_t) override { ++pieces_; }
+  void copied(std::uint64_t) override { ++pieces_; }
   void written(std::size_t record, std::uint64_t) override { ends_.push_back(std::to_string(record) + " written"); }
   void passed_over(std::size_t record, const std::string& name, archive::PassOverReason reason,
                    std::uint64_t) override {

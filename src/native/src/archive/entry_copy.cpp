@@ -43,7 +43,7 @@ bool copy_entry(unzFile handle, const unz_file_info64& info, const ArchiveEntry&
       if (count < 0) throw reading_failure(count, name);
       if (!file.write(buffer.data(), static_cast<std::size_t>(count))) throw writing_failure(name, output_path);
       copied += static_cast<ZPOS64_T>(count);
-      watch.copied(static_cast<std::size_t>(count));
+      watch.copied(static_cast<std::uint64_t>(count));
     }
   }
   const int closed = unzCloseCurrentFile(handle);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <system_error>
 #include <utility>
 
 #include "archive/entry_copy.h"
@@ -33,8 +32,6 @@ class AheadWatch : public ExtractionWatch {
   std::function<bool()> stopping_;
 };
 
-}  // namespace
-
 // Whether a file without a name can be made in the folder and named there: the file system must have such
 // files, and /proc must be there to name them.
 bool names_unnamed_files(const platform::Folder& folder) {
@@ -44,6 +41,8 @@ bool names_unnamed_files(const platform::Folder& folder) {
   folder.remove_file(name);
   return true;
 }
+
+}  // namespace
 
 unsigned pool_size(const ExtractionSettings& settings, std::size_t entries) {
   if (entries < 2) return 1;
@@ -137,7 +136,7 @@ bool StagingPool::place(std::size_t index, const ArchiveEntry& entry, OutputFold
   if (!ahead) return false;
   const EntryPath path = split_entry_name(entry.name);
   if (folders.enter(path.folders, false) && move_into_place(*ahead, folders.at(folders.depth()), path.file)) {
-    watch.copied(static_cast<std::size_t>(entry.size));
+    watch.copied(entry.size);
     watch.written(entry.record, entry.size);
     return true;
   }

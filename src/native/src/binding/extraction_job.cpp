@@ -52,7 +52,7 @@ class ExtractionJob : public BackgroundJob, private archive::ExtractionWatch {
     counting_ = true;
     note_progress();
   }
-  void copied(std::size_t bytes) override {
+  void copied(std::uint64_t bytes) override {
     entry_bytes_ += bytes;
     show_bytes(ended_bytes_ + entry_bytes_);
     note_progress();  // a big entry shows its way too
