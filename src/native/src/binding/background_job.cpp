@@ -101,6 +101,7 @@ void JobTable::stop_at_teardown(void* data) {
 BackgroundJob::~BackgroundJob() = default;
 
 BackgroundJob::Started BackgroundJob::start(Napi::Env env, std::unique_ptr<BackgroundJob> job) {
+  job->env_ = env;
   napi_value promise = nullptr;
   napi_value name = nullptr;
   if (napi_create_promise(env, &job->deferred_, &promise) != napi_ok ||
@@ -112,7 +113,6 @@ BackgroundJob::Started BackgroundJob::start(Napi::Env env, std::unique_ptr<Backg
   }
   // From here on the end of the messages deletes the job.
   BackgroundJob* const running = job.release();
-  running->env_ = env;
   try {
     running->id_ = job_table().add(env, running);
     running->last_progress_ = std::chrono::steady_clock::now();

@@ -31,6 +31,9 @@ class BackgroundJob {
  protected:
   BackgroundJob() = default;
 
+  // The environment the job reports to, once started.
+  napi_env env() const { return env_; }
+
   // On the job's thread.
   bool stop_requested() const { return stop_requested_.load(std::memory_order_relaxed); }
   // Asks for report_progress on the environment's thread, at most about 20 times a second.

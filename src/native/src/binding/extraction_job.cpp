@@ -31,11 +31,11 @@ class ExtractionJob : public BackgroundJob, private archive::ExtractionWatch {
         settings_(settings) {}
 
   ~ExtractionJob() override {
-    if (on_progress_ != nullptr) napi_delete_reference(env_, on_progress_);
+    if (on_progress_ != nullptr) napi_delete_reference(env(), on_progress_);
   }
 
+  // Before the job starts, which sets its environment: the same.
   void watch_progress(Napi::Env env, Napi::Value on_progress) {
-    env_ = env;
     if (!on_progress.IsFunction()) return;
     if (napi_create_reference(env, on_progress, 1, &on_progress_) != napi_ok) throw_host_failure(env);
   }
@@ -133,7 +133,6 @@ class ExtractionJob : public BackgroundJob, private archive::ExtractionWatch {
   std::string destination_;
   common::SecretText password_;
   archive::ExtractionSettings settings_;
-  napi_env env_ = nullptr;
   napi_ref on_progress_ = nullptr;
   std::uint64_t last_reported_[4] = {~std::uint64_t{0}, 0, 0, 0};  // the environment's thread's alone
 
