@@ -12,11 +12,16 @@ let sink; // keeps the results alive, so that no call can be dropped as unused
 
 // A row whose sides answer Promises (row.async) has each call awaited before the next starts, on both sides.
 // `row.after`, when given, runs once the batch is timed: clearing what the calls left, such as extracted files.
+// A side that times itself, such as a separate program whose start is no part of the work, answers
+// { output, nanoseconds }: the times it reports are summed instead of the wall time of its calls.
 async function batchNanoseconds(row, fn, calls) {
+  let reported = null;
   const start = now();
-  if (row.async) for (let i = 0; i < calls; i++) sink = await fn();
-  else for (let i = 0; i < calls; i++) sink = fn();
-  const elapsed = Number(now() - start) / calls;
+  for (let i = 0; i < calls; i++) {
+    sink = row.async ? await fn() : fn();
+    if (typeof sink?.nanoseconds === 'number') reported = (reported ?? 0) + sink.nanoseconds;
+  }
+  const elapsed = (reported ?? Number(now() - start)) / calls;
   if (row.after) row.after();
   return elapsed;
 }

@@ -2,7 +2,8 @@
 // The benchmark: each function of the module against its peers, in this host. Prints a table of medians,
 // spread and ratios (peer time / module time: above 1, the module is faster), then one of the longest pauses
 // of the script thread during a call of each side, and writes them as JSON.
-// Usage: node bench/run.js [--module PATH] [--json FILE] [--only ROW_NAME_PART[|ROW_NAME_PART...]] [--rounds N]
+// Usage: node bench/run.js [--module PATH] [--json FILE] [--only ROW_PART[|ROW_PART...]] [--rounds N]
+// --only keeps the rows whose name, or "NAME (PEER)", holds one of the parts: 'u, 1000' or 'entries (C file'.
 // --rounds sets every row's number of rounds (a short run to try the rows). The u rows read the archives in
 // ADDON_BENCH_ARCHIVES (default src/native/build/bench-archives), which this host makes when it can start zip;
 // the Windows host needs them made in Linux first (node bench/make-archives.js DIR).
@@ -55,7 +56,8 @@ function timedRows() {
 function memoryRows() {
   const rows = [];
   for (const name of Object.keys(memoryCases)) {
-    if (options.only && !options.only.split('|').some((part) => name.includes(part))) continue;
+    const label = `${name} (${memoryCases[name].peerName})`;
+    if (options.only && !options.only.split('|').some((part) => label.includes(part))) continue;
     // Made by a child: on Linux a child starts with its parent's peak as its own, so the parent stays small.
     const inputFile = path.join(scratch, 'input.bin');
     runChild('memory.js', [options.module, name, 'prepare', inputFile]);

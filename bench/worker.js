@@ -3,7 +3,7 @@
 // address space of the next (the Windows host is a 32-bit process): loads the module, checks that each row's
 // two sides agree, times them and writes the figures to a JSON file. Its standard output takes d's trace
 // lines, so the parent points it at a file.
-// Usage: node worker.js MODULE GROUP RESULT_FILE [ROW_NAME_PART[|...]] [ROUNDS]
+// Usage: node worker.js MODULE GROUP RESULT_FILE [ROW_LABEL_PART[|...]] [ROUNDS]
 const fs = require('fs');
 const assert = require('assert');
 const { compare } = require('./harness');
@@ -15,8 +15,9 @@ const addon = require('../index.js');
 const promises = require('../lib/promises');
 addon.i(() => 'known to the application');
 
-const wanted = (name) => !only || only.split('|').some((part) => name.includes(part));
-const rows = require(`./rows/${group}`).rows(addon, promises).filter((row) => wanted(row.name));
+// A part picks the rows whose name, or name and peer as "NAME (PEER)", holds it.
+const wanted = (label) => !only || only.split('|').some((part) => label.includes(part));
+const rows = require(`./rows/${group}`).rows(addon, promises).filter((row) => wanted(`${row.name} (${row.peerName})`));
 
 async function checkAgreement(row) {
   for (let tries = row.checkTries || 1; ; tries--) {

@@ -2,10 +2,12 @@
 // u against the other ways to unpack a ZipCrypto archive: Info-ZIP unzip and 7-Zip (Linux only), adm-zip's
 // extractAllTo in script, and the file-system floors: the same folders and files written from memory with
 // their times set on the open file, as the module sets them, and once more with each file written to a
-// temporary name and moved over its own, as the module writes it. The Promise surface's extract against u on
-// the same archives: its time, and the longest pause of the script thread during one call of each. The
-// archives are made beforehand by bench/make-archives.js in ADDON_BENCH_ARCHIVES; without it there are no
-// archive rows.
+// temporary name and moved over its own, as the module writes it; on the 1000-, 16000-entry and 64 MiB
+// archives also the C floor (bench/native/write_floor.c, built beside the module), which writes the same
+// without a script host, timed by itself. The Promise surface's extract against u and the C floor on the same
+// archives: its time, and the longest pause of the script thread during one call of each; and extract with
+// pools of 1, 2, 4 and 8 threads against unzip (Linux) and the C floor. The archives are made beforehand by
+// bench/make-archives.js in ADDON_BENCH_ARCHIVES; without it there are no archive rows.
 const crypto = require('crypto');
 const fs = require('fs');
 const os = require('os');
@@ -89,6 +91,29 @@ function writeFloor(content, moved = false) {
   return dest;
 }
 
+// The C floor, beside the module it is compared with; a module from elsewhere may have none.
+const floorProgram = path.join(path.dirname(process.env.ADDON_MODULE || '.'),
+  process.platform === 'win32' ? 'write_floor.exe' : 'write_floor');
+const hasFloorProgram = fs.existsSync(floorProgram);
+// The archives that the C floor and the pool sizes are measured on.
+const floorCases = ['small-1000', 'small-16000', 'big'];
+const poolSizes = [1, 2, 4, 8];
+
+// The C floor into a fresh folder: the folder, with the time the program took to write it (its start and its
+// loading of the content excluded).
+const cFloor = (name) => () => {
+  const dest = freshFolder();
+  const printed = execFileSync(floorProgram, [contentDir(archives, name), dest], { encoding: 'utf8' });
+  return { output: dest, nanoseconds: Number(printed) };
+};
+const cFloorPeers = (name) => (hasFloorProgram && floorCases.includes(name) ? [['C file-system floor', cFloor(name)]] : []);
+
+const unzipInto = (archive) => () => {
+  const dest = freshFolder();
+  execFileSync('unzip', ['-q', '-P', password, archive, '-d', dest], { stdio: 'ignore' });
+  return dest;
+};
+
 function peers(name) {
   const archive = archivePath(archives, name);
   const list = [
@@ -100,11 +125,7 @@ function peers(name) {
   ];
   if (process.platform === 'linux') {
     list.unshift(
-      ['Info-ZIP unzip', () => {
-        const dest = freshFolder();
-        execFileSync('unzip', ['-q', '-P', password, archive, '-d', dest], { stdio: 'ignore' });
-        return dest;
-      }],
+      ['Info-ZIP unzip', unzipInto(archive)],
       ['7-Zip', () => {
         const dest = freshFolder();
         execFileSync('7z', ['x', `-p${password}`, `-o${dest}`, '-y', archive], { stdio: 'ignore' });
@@ -112,14 +133,16 @@ function peers(name) {
       }]);
   }
   list.push(['file-system floor', () => writeFloor(contentOf(name))],
-    ['file-system floor, moved', () => writeFloor(contentOf(name), true)]);
+    ['file-system floor, moved', () => writeFloor(contentOf(name), true)], ...cFloorPeers(name));
   return list;
 }
 
 const cases = [...smallCounts.map((count) => [`small-${count}`, `${count} small entries`]), ['big', 'one 64 MiB entry']];
 // The archives on which the script thread's pause is measured: the most entries, and the longest one.
 const pauseCases = ['small-16000', 'big'];
-const sameTree = (mine, theirs) => treeDigest(mine) === treeDigest(theirs);
+// A self-timed side answers its folder with its time.
+const folderOf = (result) => (typeof result === 'string' ? result : result.output);
+const sameTree = (mine, theirs) => treeDigest(folderOf(mine)) === treeDigest(folderOf(theirs));
 
 // u into a fresh folder, answering the folder, whose tree the other side's must match.
 const uInto = (addon, archive) => () => {
@@ -134,24 +157,40 @@ function uRows(addon, name, label) {
     after: clearOutputs, rounds: 5, batchMs: 1, warmup: 1, agree: sameTree }));
 }
 
+// extract into a fresh folder, with the pool size given (default: the module's own choice).
+const extractInto = (promises, archive, threads) => async () => {
+  const dest = freshFolder();
+  await promises.extract(archive, dest, threads === undefined ? { password } : { password, threads });
+  return dest;
+};
+
 function extractRows(addon, promises, name, label) {
   const archive = archivePath(archives, name);
-  const extract = async () => {
-    const dest = freshFolder();
-    await promises.extract(archive, dest, { password });
-    return dest;
-  };
-  const row = { peerName: 'u', module: extract, peer: uInto(addon, archive), after: clearOutputs, rounds: 5,
-    agree: sameTree };
-  const result = [{ ...row, name: `extract, ${label}`, async: true, batchMs: 1, warmup: 1 }];
+  const row = { peerName: 'u', module: extractInto(promises, archive), peer: uInto(addon, archive),
+    after: clearOutputs, rounds: 5, agree: sameTree };
+  const timed = { ...row, name: `extract, ${label}`, async: true, batchMs: 1, warmup: 1 };
+  const result = [timed, ...cFloorPeers(name).map(([peerName, peer]) => ({ ...timed, peerName, peer }))];
   if (pauseCases.includes(name)) result.push({ ...row, name: `worst pause, extract, ${label}`, measure: 'pause' });
   return result;
 }
 
+// The pool-size column: extract with 1, 2, 4 and 8 threads against unzip and the C floor.
+function poolRows(promises, name, label) {
+  if (!floorCases.includes(name)) return [];
+  const archive = archivePath(archives, name);
+  const against = [...(process.platform === 'linux' ? [['Info-ZIP unzip', unzipInto(archive)]] : []),
+    ...cFloorPeers(name)];
+  return poolSizes.flatMap((threads) => against.map(([peerName, peer]) => ({
+    name: `extract, threads ${threads}, ${label}`, peerName, module: extractInto(promises, archive, threads), peer,
+    async: true, after: clearOutputs, rounds: 5, batchMs: 1, warmup: 1, agree: sameTree })));
+}
+
 function rows(addon, promises) {
   if (!archives) return [];
+  if (!hasFloorProgram) console.error(`archive rows: no ${floorProgram}, so no C file-system floor rows`);
   return cases.flatMap(([name, label]) => uRows(addon, name, label))
-    .concat(cases.flatMap(([name, label]) => extractRows(addon, promises, name, label)));
+    .concat(cases.flatMap(([name, label]) => extractRows(addon, promises, name, label)))
+    .concat(cases.flatMap(([name, label]) => poolRows(promises, name, label)));
 }
 
 const memoryCases = {
