@@ -30,14 +30,16 @@ async function outcomeOf(archive, destination, password, threads) {
   }
 }
 
-// Both ways write to the same path, so that messages naming it compare as they stand.
-async function expectSameWays(archive, password) {
+// Both ways write to the same path, so that messages naming it compare as they stand. With `over`, each way
+// first extracts the archive `over` into the destination, so that the entries replace files already there.
+async function expectSameWays(archive, password, over) {
   const sandbox = fs.mkdtempSync(path.join(os.tmpdir(), 'addon-pool-'));
   const destination = path.join(sandbox, 'dest');
   const runsBegan = Date.now() - 2000;
   try {
     const ways = [];
     for (const threads of [1, 8]) {
+      if (over) await outcomeOf(over, destination, password, 1);
       const outcome = await outcomeOf(archive, destination, password, threads);
       const tree = fs.existsSync(destination) ? treeWithTimes(destination, runsBegan) : null;
       ways.push({ outcome, tree });
@@ -61,3 +63,10 @@ test('every corpus archive extracts on eight threads as on one', { skip: !fs.exi
       await expectSameWays(archive, passwordOf(path.relative(corpus, archive).split(path.sep).join('/')));
     }
   });
+
+test('entries over an earlier extraction replace its files on eight threads as on one', async () => {
+  for (const name of ['many-in-sub.zip', 'paths-meet.zip', 'failure-midway.zip']) {
+    const archive = path.join(fixtures, name);
+    await expectSameWays(archive, fixturePassword, archive);
+  }
+});
