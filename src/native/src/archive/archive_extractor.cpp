@@ -11,6 +11,10 @@
 //  4. copies the entry's data, decrypted and inflated by minizip, a big encrypted entry decrypted ahead on
 //     a second thread (entry_copy, piece_read_ahead), into a temporary file that replaces the output file
 //     once the entry is whole and its CRC matches (output_file).
+// With many entries, threads write the entries after the first ahead of their turns, whole and checked
+// (staging_pool); at each entry's turn its file is moved into place, and steps 3 and 4 run only for an entry
+// not written cleanly ahead, so that every outcome is the one above. The watch (extraction_watch) hears of
+// every record and may stop the extraction between pieces.
 // A failure throws its message (archive_messages); the entries written before it stay.
 #include "archive/archive_extractor.h"
 
