@@ -62,10 +62,14 @@ void extract(const std::string& archive, const std::string& destination, Checkin
   extractor.close();
 }
 
-void expect_no_temporary_file(const fs::path& destination) {
+// A temporary name (".~ax", six random letters or digits, ".tmp") that the input does not hold: an entry may
+// bear such a name, but no input holds a random one.
+void expect_no_temporary_file(const fs::path& destination, const std::string& input) {
   if (!fs::exists(destination)) return;
   for (const fs::directory_entry& item : fs::recursive_directory_iterator(destination)) {
-    if (item.path().filename().string().rfind(".~ax", 0) == 0) fail("left behind: " + item.path().string());
+    const std::string name = item.path().filename().string();
+    const bool temporary = name.size() == 14 && name.rfind(".~ax", 0) == 0 && name.compare(10, 4, ".tmp") == 0;
+    if (temporary && input.find(name) == std::string::npos) fail("left behind: " + item.path().string());
   }
 }
 
@@ -106,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const archive::ExtractionStopped&) {
     if (!stopped) fail("stopped unasked");
   }
-  expect_no_temporary_file(run / "dest");
+  expect_no_temporary_file(run / "dest", std::string(reinterpret_cast<const char*>(data), size));
   expect_only(root, {"input.zip", "run"});
   const bool made_destination = fs::exists(run / "dest");
   if (made_destination) {
