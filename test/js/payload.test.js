@@ -108,6 +108,11 @@ test('inflate failures reach script as a TypeError with the stage\'s message', (
     ['empty body', emptyBody, 'Exception during zlib decompression: (-5) '],
     ['truncated body', truncated, 'Exception during zlib decompression: (-5) '],
     ['corrupt body', corrupt, 'Exception during zlib decompression: (-3) invalid block type'],
+    // A block header whose repeat of code lengths runs past the last length, which zlib refuses (Node's own
+    // zlib says the same) and a faster inflater would read on.
+    ['repeat past the last code length', payloadOf(Buffer.from('edc7c901c0100000b09594bac641d97f840ee19be41d9e98' +
+      'de5c6aeb63ae6f9fe0eeeeeeeeeeeeeeee10eeeeeeeeeeeeeeeeeeee834c0faf5d18931db143693fe73cef92a0e5214f3176b2bb97',
+    'hex')), 'Exception during zlib decompression: (-3) invalid bit length repeat'],
   ];
   for (const [name, payload, message] of cases) {
     const before = callbackCalls;
