@@ -18,13 +18,13 @@ struct TemporaryFile {
 // A file of our own in the folder; not open when the folder takes no such file at all (not when a name is
 // taken, which is tried again).
 TemporaryFile make_temporary_file(const platform::Folder& folder) {
-  for (int attempt = 0; attempt < temporary_name_attempts; ++attempt) {
-    std::string candidate = temporary_name();
-    platform::WritableFile file = folder.create_file(candidate);
-    if (file.is_open()) return {std::move(candidate), std::move(file)};
-    if (!folder.child_status(candidate).exists) break;  // refused for another reason than a taken name
-  }
-  return {};
+  platform::WritableFile file;
+  std::optional<std::string> name = make_under_temporary_name(folder, [&](const std::string& candidate) {
+    file = folder.create_file(candidate);
+    return file.is_open();
+  });
+  if (!name) return {};
+  return {std::move(*name), std::move(file)};
 }
 
 }  // namespace
@@ -38,6 +38,17 @@ std::string temporary_name() {
   std::string name = ".~ax";
   for (int i = 0; i < 6; ++i, value /= 36) name += digits[value % 36];
   return name + ".tmp";
+}
+
+std::optional<std::string> make_under_temporary_name(const platform::Folder& folder,
+                                                     const std::function<bool(const std::string&)>& make) {
+  constexpr int attempts = 100;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    std::string candidate = temporary_name();
+    if (make(candidate)) return candidate;
+    if (!folder.child_status(candidate).exists) break;  // refused for another reason than a taken name
+  }
+  return std::nullopt;
 }
 
 OutputFile::OutputFile(const platform::Folder& folder, std::string name, const platform::Folder& written_folder,

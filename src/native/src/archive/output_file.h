@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,9 +65,13 @@ struct OpenedOutput {
 OpenedOutput open_output_file(const std::vector<const platform::Folder*>& folders, const std::string& name);
 
 // ".~ax" + six random letters or digits + ".tmp": a name of the extraction's own, for a temporary file or
-// folder, tried again while it is taken.
+// folder.
 std::string temporary_name();
-constexpr int temporary_name_attempts = 100;
+
+// Has `make` make a child of the folder under temporary names, a fresh one while the last is taken; the name
+// it took, or none once the folder refuses a name for another reason than its being taken.
+std::optional<std::string> make_under_temporary_name(const platform::Folder& folder,
+                                                     const std::function<bool(const std::string&)>& make);
 
 // A file of the extraction's own under a temporary name in the folder, for an entry written ahead of its turn:
 // committed, it stays there under that name with the entry's time. None when the folder takes no such file.

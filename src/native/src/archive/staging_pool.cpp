@@ -118,16 +118,12 @@ void StagingPool::wake_threads() {
 }
 
 StagingPool::WorkFolder StagingPool::make_work_folder() const {
-  for (int attempt = 0; attempt < temporary_name_attempts; ++attempt) {
-    std::string name = temporary_name();
-    if (destination_.create_child(name)) {
-      platform::Folder folder = destination_.open_child(name);
-      if (!folder.is_open()) destination_.remove_child(name);
-      return {std::move(name), std::move(folder)};
-    }
-    if (!destination_.child_status(name).exists) break;  // refused for another reason than a taken name
-  }
-  return {};
+  std::optional<std::string> name = make_under_temporary_name(
+      destination_, [&](const std::string& candidate) { return destination_.create_child(candidate); });
+  if (!name) return {};
+  platform::Folder folder = destination_.open_child(*name);
+  if (!folder.is_open()) destination_.remove_child(*name);
+  return {std::move(*name), std::move(folder)};
 }
 
 bool StagingPool::place(std::size_t index, const ArchiveEntry& entry, OutputFolders& folders,
