@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "payload/output_blocks.h"
@@ -56,6 +59,41 @@ TEST(PayloadOutputBlocks, HandsItsBlocksOverInOrder) {
   EXPECT_TRUE(taken[0] + taken[1] + taken[2] == appended);
   EXPECT_EQ(blocks.size(), 0u);
   EXPECT_TRUE(blocks.blocks().empty());
+}
+
+// A block made in one piece: joined as it is, or cut into blocks for the readers, with its bytes kept either
+// way; the room past the output, which was never written, never shows.
+TEST(PayloadOutputBlocks, AnAdoptedBlockReadsAsTheBytesAppended) {
+  const std::size_t sizes[] = {0, 1, block - 1, block + 1, 2 * block + 3};
+  for (const std::size_t size : sizes) {
+    for (const std::size_t room : {size, size + 7, 4 * size + 2 * block}) {
+      // ASCII but for one byte in the middle
+      std::string bytes = numbered_bytes(size, 0);
+      for (char& c : bytes) c = static_cast<char>(c & 0x7f);
+      if (size != 0) bytes[size / 2] = '\x80';
+      const auto adopted = [&] {
+        std::unique_ptr<char[]> whole(new char[room]);
+        std::copy(bytes.begin(), bytes.end(), whole.get());
+        OutputBlocks blocks;
+        blocks.adopt(std::move(whole), size, room);
+        return blocks;
+      };
+      const std::string name = std::to_string(size) + " bytes in " + std::to_string(room);
+      OutputBlocks joined = adopted();
+      EXPECT_EQ(joined.size(), size) << name;
+      EXPECT_EQ(joined.is_ascii(), size == 0) << name;
+      EXPECT_TRUE(std::string(joined.join().get(), size) == bytes) << name;
+      EXPECT_EQ(joined.size(), 0u) << name;
+
+      OutputBlocks cut = adopted();
+      std::string pieces;
+      for (const std::string& piece : cut.take_blocks()) {
+        EXPECT_LE(piece.size(), block) << name;
+        pieces += piece;
+      }
+      EXPECT_TRUE(pieces == bytes) << name;
+    }
+  }
 }
 
 }  // namespace

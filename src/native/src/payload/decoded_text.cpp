@@ -8,14 +8,6 @@
 namespace payload {
 namespace {
 
-bool is_ascii(const std::vector<std::string>& blocks) {
-  unsigned char high_bits = 0;
-  for (const std::string& block : blocks) {
-    for (const char c : block) high_bits |= static_cast<unsigned char>(c);
-  }
-  return high_bits < 0x80;
-}
-
 // A text of more bytes than the host reads at once, whose string is short enough: the blocks are read into
 // the string's units here, each freed once read, so the bytes and the units are not held whole together.
 text::HostText read_here(OutputBlocks& output, const text::Utf16Measure& measure) {
@@ -47,7 +39,7 @@ text::HostText decoded_text(InflatedPayload inflated, std::size_t longest) {
     return read_here(output, measure);
   }
   text::HostText host_text;
-  host_text.form = is_ascii(output.blocks()) ? text::HostText::Form::latin1 : text::HostText::Form::utf8;
+  host_text.form = output.is_ascii() ? text::HostText::Form::latin1 : text::HostText::Form::utf8;
   host_text.length = bytes;
   host_text.bytes = output.join();
   return host_text;

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <optional>
+#include <utility>
 
 #include "payload/libdeflate_inflate.h"
 #include "payload/whole_trace.h"
@@ -14,9 +15,8 @@ namespace payload {
 InflateEnd inflate_body(std::string& body, OutputBlocks& output, std::size_t most_bytes, TraceStep trace,
                         void* context) {
   if (std::optional<WholeOutput> whole = inflate_with_libdeflate(body, most_bytes)) {
-    std::string().swap(body);  // freed before the copy, so that the body and two outputs are never held
-    output.append(whole->bytes.get(), whole->size);
-    whole.reset();
+    std::string().swap(body);
+    output.adopt(std::move(whole->bytes), whole->size, whole->room);
     trace_whole_steps(output.size(), trace, context);
     return {Z_STREAM_END, ""};
   }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <new>
 
 #include "payload/inflate_step_size.h"
@@ -12,9 +13,10 @@ namespace payload {
 
 namespace {
 
-// The first try's room per body byte; each try that runs out of room doubles it, so the tries wasted decode
-// less than the output once. The room is left unwritten past the output, so its pages beyond are never touched.
-constexpr std::size_t first_room_per_byte = 4;
+// The first try's room per body byte, above what text deflates to, as a try that runs out of room is wasted;
+// each one that does doubles it, so the tries wasted decode less than the output once. The room is left
+// unwritten past the output, so its pages beyond are never touched.
+constexpr std::size_t first_room_per_byte = 8;
 constexpr std::size_t least_first_room = std::size_t{1} << 16;
 
 class Decompressor {
@@ -41,6 +43,14 @@ std::size_t most_whole_output(std::size_t most_bytes) {
   return steps > SIZE_MAX / inflate_step_size ? SIZE_MAX : steps * inflate_step_size;
 }
 
+std::unique_ptr<char[]> allocated(std::size_t size) {
+  try {
+    return std::unique_ptr<char[]>(new char[size]);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
 std::size_t first_room(std::size_t body_size, std::size_t most) {
   const std::size_t guess = body_size > most / first_room_per_byte ? most : body_size * first_room_per_byte;
   return std::min(most, std::max(guess, least_first_room));
@@ -51,19 +61,25 @@ std::size_t first_room(std::size_t body_size, std::size_t most) {
 std::optional<WholeOutput> inflate_with_libdeflate(const std::string& body, std::size_t most_bytes) {
   const std::size_t most = most_whole_output(most_bytes);
   Decompressor decompressor;
-  for (std::size_t room = first_room(body.size(), most);; room = doubled(room, most)) {
-    WholeOutput output;
-    try {
-      output.bytes.reset(new char[room]);
-    } catch (const std::bad_alloc&) {
-      return std::nullopt;  // a 32-bit process may find no block this large; zlib's loop needs none
-    }
+  WholeOutput output;
+  output.room = first_room(body.size(), most);
+  // A 32-bit process may find no block as large as the first guess, which may be too large anyway: it is
+  // halved down to the body's size; a later try that finds no block gives up, as zlib's loop needs none.
+  const std::size_t least_room = std::min(output.room, std::max(body.size(), least_first_room));
+  while (!(output.bytes = allocated(output.room))) {
+    if (output.room / 2 < least_room) return std::nullopt;
+    output.room /= 2;
+  }
+  for (;;) {
     std::size_t read = 0;
     // Bytes past the stream's end are left unread, as zlib leaves them.
     const libdeflate_result result = libdeflate_deflate_decompress_ex(
-        decompressor.get(), body.data(), body.size(), output.bytes.get(), room, &read, &output.size);
+        decompressor.get(), body.data(), body.size(), output.bytes.get(), output.room, &read, &output.size);
     if (result == LIBDEFLATE_SUCCESS && read <= body.size()) return output;
-    if (result != LIBDEFLATE_INSUFFICIENT_SPACE || room == most) return std::nullopt;
+    if (result != LIBDEFLATE_INSUFFICIENT_SPACE || output.room == most) return std::nullopt;
+    output.bytes.reset();
+    output.room = doubled(output.room, most);
+    if (!(output.bytes = allocated(output.room))) return std::nullopt;
   }
 }
 

@@ -11,6 +11,7 @@ namespace payload {
 struct WholeOutput {
   std::unique_ptr<char[]> bytes;
   std::size_t size = 0;
+  std::size_t room = 0;  // the block's bytes, past the output unwritten
 };
 
 // The output of the raw deflate `body` when its stream ends within the bytes that zlib's loop, stopping past

@@ -1,11 +1,27 @@
 #include "payload/output_blocks.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 namespace payload {
 
+namespace {
+
+// An adopted block is handed on as it is while its unused room is at most the output again: the pages past
+// the output were never written, and a long text that the host keeps outside its heap keeps the block.
+bool room_fits(std::size_t room, std::size_t size) { return room - size <= size + OutputBlocks::block_size; }
+
+unsigned char high_bits(const char* data, std::size_t size) {
+  unsigned char bits = 0;
+  for (std::size_t i = 0; i != size; ++i) bits |= static_cast<unsigned char>(data[i]);
+  return bits;
+}
+
+}  // namespace
+
 void OutputBlocks::append(const char* data, std::size_t size) {
+  cut_adopted();
   while (size != 0) {
     if (blocks_.empty() || blocks_.back().size() == block_size) {
       std::string& fresh = blocks_.emplace_back();
@@ -20,8 +36,42 @@ void OutputBlocks::append(const char* data, std::size_t size) {
   }
 }
 
+void OutputBlocks::adopt(std::unique_ptr<char[]> block, std::size_t size, std::size_t room) {
+  if (size_ != 0 || adopted_) throw std::logic_error("OutputBlocks::adopt: output already held");
+  adopted_ = std::move(block);
+  adopted_room_ = room;
+  size_ = size;
+}
+
+bool OutputBlocks::is_ascii() const {
+  if (adopted_) return high_bits(adopted_.get(), size_) < 0x80;
+  unsigned char bits = 0;
+  for (const std::string& block : blocks_) bits |= high_bits(block.data(), block.size());
+  return bits < 0x80;
+}
+
+const std::vector<std::string>& OutputBlocks::blocks() {
+  cut_adopted();
+  return blocks_;
+}
+
+void OutputBlocks::cut_adopted() {
+  if (!adopted_) return;
+  const std::unique_ptr<char[]> whole = std::move(adopted_);
+  const std::size_t size = size_;
+  size_ = 0;
+  append(whole.get(), size);
+}
+
 std::unique_ptr<char[]> OutputBlocks::join() {
-  std::unique_ptr<char[]> joined(new char[size_]);
+  std::unique_ptr<char[]> joined;
+  if (adopted_ && room_fits(adopted_room_, size_)) {
+    joined = std::move(adopted_);
+  } else {
+    joined.reset(new char[size_]);
+    if (adopted_) std::copy_n(adopted_.get(), size_, joined.get());
+    adopted_.reset();
+  }
   char* out = joined.get();
   for (std::string& block : blocks_) {
     block.copy(out, block.size());
@@ -34,6 +84,7 @@ std::unique_ptr<char[]> OutputBlocks::join() {
 }
 
 std::vector<std::string> OutputBlocks::take_blocks() {
+  cut_adopted();
   std::vector<std::string> taken;
   taken.swap(blocks_);
   size_ = 0;

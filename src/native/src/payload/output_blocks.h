@@ -11,22 +11,31 @@ namespace payload {
 // A growing string doubles its block, and holds the old one while it copies: near the host's longest string
 // that asks a 32-bit process for one block of twice the output. Here the first block grows as a string does,
 // up to block_size, and the rest are of that size; joining frees each block once it is copied, so the join
-// needs the output's size once and no more.
+// needs the output's size once and no more. An output made in one piece is adopted whole instead, so that it
+// is not copied at all when it is joined.
 class OutputBlocks {
  public:
   static constexpr std::size_t block_size = std::size_t{1} << 20;
 
   void append(const char* data, std::size_t size);
+  // Takes over `block`, whose first `size` bytes of `room` are the output; only while nothing is held.
+  void adopt(std::unique_ptr<char[]> block, std::size_t size, std::size_t room);
   std::size_t size() const { return size_; }
-  const std::vector<std::string>& blocks() const { return blocks_; }
+  bool is_ascii() const;
+  // The blocks, an adopted one first cut into blocks.
+  const std::vector<std::string>& blocks();
 
-  // The bytes in order, in one heap block of size() bytes; empty afterwards.
+  // The bytes in order, in one heap block of size() bytes or a little more; empty afterwards.
   std::unique_ptr<char[]> join();
   // The blocks themselves, in order; empty afterwards.
   std::vector<std::string> take_blocks();
 
  private:
+  void cut_adopted();
+
   std::vector<std::string> blocks_;
+  std::unique_ptr<char[]> adopted_;
+  std::size_t adopted_room_ = 0;
   std::size_t size_ = 0;
 };
 
