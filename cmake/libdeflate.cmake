@@ -1,5 +1,5 @@
-# libdeflate's decompressor from the pinned Debian source, linked in statically with hidden symbols as zlib
-# is. Only decompression is built, its patched files copied into the build folder with the patches of
+# libdeflate's decompressor and CRC-32 from the pinned Debian source, linked in statically with hidden symbols
+# as zlib is. Only those are built, its patched files copied into the build folder with the patches of
 # cmake/libdeflate/patches applied in order, each with a header saying why; a patch that does not apply
 # exactly fails the configuration. The CPU feature probes choose the faster decoder at run time.
 pinned_debian_source(libdeflate libdeflate_dir)
@@ -33,7 +33,8 @@ foreach(file IN LISTS libdeflate_copied)
     "${libdeflate_copy}/${file}" COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
 
-add_library(libdeflate STATIC "${libdeflate_copy}/lib/deflate_decompress.c" "${libdeflate_dir}/lib/utils.c"
+add_library(libdeflate STATIC "${libdeflate_copy}/lib/deflate_decompress.c" "${libdeflate_dir}/lib/crc32.c"
+  "${libdeflate_dir}/lib/utils.c"
   "${libdeflate_dir}/lib/x86/cpu_features.c" "${libdeflate_dir}/lib/arm/cpu_features.c")
 target_include_directories(libdeflate PUBLIC "${libdeflate_dir}")
 # The unpatched headers, found from the copies.

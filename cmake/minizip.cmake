@@ -6,7 +6,8 @@ set(minizip_dir "${zlib_dir}/contrib/minizip")
 set(minizip_patches
   0001-decryption.patch
   0002-walk-bounded-by-directory-size.patch
-  0003-piece-source.patch)
+  0003-piece-source.patch
+  0004-crc-by-libdeflate.patch)
 set(minizip_appended "${ADDON_ROOT}/cmake/minizip/unzip_layout.c" "${ADDON_ROOT}/cmake/minizip/unzip_pieces.c")
 
 # GNU patch, which scripts/setup.sh installs.
@@ -39,6 +40,6 @@ execute_process(COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${unzip_work}/u
 # The archive is read through the platform's own table (src/native/src/platform/archive_file_access_*).
 add_library(minizip STATIC "${unzip_copy}" "${minizip_dir}/ioapi.c")
 target_include_directories(minizip PUBLIC "${minizip_dir}" "${ADDON_ROOT}/cmake/minizip")
-target_link_libraries(minizip PUBLIC zlib)
+target_link_libraries(minizip PUBLIC zlib libdeflate)
 set_target_properties(minizip PROPERTIES POSITION_INDEPENDENT_CODE ON C_VISIBILITY_PRESET hidden)
 target_compile_options(minizip PRIVATE -w)

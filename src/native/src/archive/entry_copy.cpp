@@ -9,7 +9,9 @@
 namespace archive {
 namespace {
 
-constexpr unsigned read_buffer_size = 8192;
+// As large as the output file's own buffer, which then takes each piece without copying it; inflating into
+// a larger piece also leaves zlib's slow path at the piece's end less often.
+constexpr unsigned read_buffer_size = 65536;
 constexpr uLong encrypted_flag = 0x0001;
 constexpr uLong strong_encryption_flag = 0x0040;
 

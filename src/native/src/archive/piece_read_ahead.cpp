@@ -47,7 +47,9 @@ int PieceReadAhead::give_piece(voidpf opaque, char* buffer, uInt size) {
 // minizip asks for the pieces in their order and with their sizes, so the next slot holds the piece it wants.
 int PieceReadAhead::take_piece(char* buffer, uInt size) {
   std::unique_lock<std::mutex> lock(mutex_);
+  taker_waits_ = true;
   changed_.wait(lock, [this] { return read_ > taken_ || finished_; });
+  taker_waits_ = false;
   // minizip asks for no piece past the entry's data; were it to, a read failure beats waiting forever.
   if (read_ == taken_) return UNZ_ERRNO;
   const std::size_t slot = taken_ % slot_count;
@@ -60,8 +62,9 @@ int PieceReadAhead::take_piece(char* buffer, uInt size) {
   }
   lock.lock();
   ++taken_;
+  const bool wake_reader = reader_waits_ && read_ - taken_ <= slot_count / 2;
   lock.unlock();
-  changed_.notify_all();
+  if (wake_reader) changed_.notify_all();
   return code;
 }
 
@@ -72,11 +75,17 @@ void PieceReadAhead::read_pieces() {
     const uInt size = unzNextPieceSize(&reader_);
     if (size == 0) break;
     {
+      // Once the slots are full, the thread sleeps until half are free, rather than waking for each one.
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [this, index] { return stopping_ || index - taken_ < slot_count; });
+      if (index - taken_ >= slot_count) {
+        reader_waits_ = true;
+        changed_.wait(lock, [this, index] { return stopping_ || index - taken_ <= slot_count / 2; });
+        reader_waits_ = false;
+      }
       if (stopping_) break;
     }
     const std::size_t slot = index % slot_count;
+    bool wake_taker = false;
     const int code = unzReadNextPiece(&reader_, &slots_[slot * largest_piece_]);
     {
       const std::lock_guard<std::mutex> lock(mutex_);
@@ -84,8 +93,9 @@ void PieceReadAhead::read_pieces() {
       sizes_[slot] = size;
       std::copy(std::begin(reader_.keys), std::end(reader_.keys), keys_after_[slot].begin());
       read_ = index + 1;
+      wake_taker = taker_waits_;
     }
-    changed_.notify_all();
+    if (wake_taker) changed_.notify_all();
     if (code != UNZ_OK) break;
   }
   {

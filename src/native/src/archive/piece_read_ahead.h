@@ -52,6 +52,8 @@ class PieceReadAhead {
   std::uint64_t taken_ = 0;  // pieces given to minizip
   bool stopping_ = false;
   bool finished_ = false;  // the thread reads no more pieces
+  bool reader_waits_ = false;  // for free slots
+  bool taker_waits_ = false;   // for a piece
   std::thread thread_;     // last: it starts once everything above is ready
 };
 
