@@ -4,7 +4,8 @@
 //  1. lists the directory's records and keeps the entries to write: each safe name once, at its first
 //     record (archive_entries);
 //  2. refuses the archive, before anything is written, when one of those entries shares bytes with another
-//     or with the central directory (overlap_refusal);
+//     or with the central directory (overlap_refusal), the entries' local headers read on as many threads
+//     as the pool below will have;
 //  3. for each entry in the directory's order, enters its folders below the destination, each opened by
 //     its name in the one above and never through a link (output_folders), and opens its output file
 //     (entry_extraction);
@@ -66,10 +67,10 @@ bool ArchiveExtractor::extract_all(const std::string& destination, ExtractionWat
   std::uint64_t bytes = 0;
   for (const ArchiveEntry& entry : written) bytes += entry.size;
   watch.started(listed.size(), bytes);
-  refuse_overlapping_entries(handle, written);
+  const unsigned threads = pool_size(settings_, written.size());
+  refuse_overlapping_entries(handle, written, archive_path_, threads);
 
   OutputFolders folders(destination);
-  const unsigned threads = pool_size(settings_, written.size());
   std::optional<StagingPool> pool;
   for (std::size_t index = 0; index < written.size(); ++index) {
     const ArchiveEntry& entry = written[index];

@@ -1,11 +1,19 @@
 #include "archive/overlap_refusal.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <exception>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <tuple>
 #include <utility>
 
 #include "archive/archive_messages.h"
 #include "archive/covered_spans.h"
+#include "archive/open_archive.h"
 #include "common/assertions.h"
+#include "platform/archive_file_access.h"
 #include "unzip_layout.h"
 
 namespace archive {
@@ -39,10 +47,70 @@ std::pair<ZPOS64_T, ZPOS64_T> current_entry_span(unzFile handle) {
   return {local_header, size > UINT64_MAX - data_start ? UINT64_MAX : data_start + size};
 }
 
+struct EntrySpan {
+  ZPOS64_T begin = 0;
+  ZPOS64_T end = 0;
+  std::exception_ptr failure;  // what reading the entry's record or local header threw
+};
+
+// The spans of entries [from, to), up to the first whose record or header cannot be read.
+void find_spans(unzFile handle, const std::vector<ArchiveEntry>& reads, std::size_t from, std::size_t to,
+                std::vector<EntrySpan>& spans) {
+  for (std::size_t index = from; index < to; ++index) {
+    try {
+      go_to_entry(handle, reads[index]);
+      std::tie(spans[index].begin, spans[index].end) = current_entry_span(handle);
+    } catch (...) {
+      spans[index].failure = std::current_exception();
+      return;
+    }
+  }
+}
+
+// Reading the local headers is what takes the time; with threads, each reads a share of them through a handle
+// of its own, and a share whose handle or thread cannot be had is read through the caller's handle.
+std::vector<EntrySpan> all_spans(unzFile handle, const std::vector<ArchiveEntry>& reads,
+                                 const std::string& archive_path, unsigned threads) {
+  std::vector<EntrySpan> spans(reads.size());
+  const std::size_t shares = std::max<std::size_t>(1, std::min<std::size_t>(threads, reads.size()));
+  const auto share_start = [&](std::size_t share) { return reads.size() * share / shares; };
+  std::vector<char> share_read(shares, 0);
+  {
+    std::vector<std::thread> readers;
+    readers.reserve(shares - 1);  // so that only a thread's start can fail below, and every one started is joined
+    for (std::size_t share = 1; share < shares; ++share) {
+      try {
+        readers.emplace_back([&, share] {
+          try {
+            zlib_filefunc64_def table{};
+            platform::fill_archive_file_functions(table);
+            const std::unique_ptr<OpenArchive> archive = open_archive(archive_path, table);
+            if (!archive->handle) return;
+            find_spans(archive->handle.get(), reads, share_start(share), share_start(share + 1), spans);
+            share_read[share] = 1;
+          } catch (...) {
+            // left to the caller's handle
+          }
+        });
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    find_spans(handle, reads, 0, share_start(1), spans);
+    share_read[0] = 1;
+    for (std::thread& reader : readers) reader.join();
+  }
+  for (std::size_t share = 1; share < shares; ++share) {
+    if (!share_read[share]) find_spans(handle, reads, share_start(share), share_start(share + 1), spans);
+  }
+  return spans;
+}
+
 }  // namespace
 
 // As Info-ZIP's unzip does since its fix for overlapped components.
-void refuse_overlapping_entries(unzFile handle, const std::vector<ArchiveEntry>& reads) {
+void refuse_overlapping_entries(unzFile handle, const std::vector<ArchiveEntry>& reads,
+                                const std::string& archive_path, unsigned threads) {
   ZPOS64_T directory_start = 0, end_record = 0, end_record_size = 0;
   if (unzGetArchiveLayout(handle, &directory_start, &end_record, &end_record_size) != UNZ_OK) {
     throw entry_info_failure();
@@ -50,10 +118,10 @@ void refuse_overlapping_entries(unzFile handle, const std::vector<ArchiveEntry>&
   CoveredSpans covered;
   const bool directory_added = covered.add(directory_start, UINT64_MAX);
   ADDON_ASSERT(directory_added);  // the first span meets nothing
-  for (const ArchiveEntry& entry : reads) {
-    go_to_entry(handle, entry);
-    const auto [begin, end] = current_entry_span(handle);
-    if (!covered.add(begin, end)) throw overlap_failure(entry.name);
+  const std::vector<EntrySpan> spans = all_spans(handle, reads, archive_path, threads);
+  for (std::size_t index = 0; index < reads.size(); ++index) {
+    if (spans[index].failure) std::rethrow_exception(spans[index].failure);
+    if (!covered.add(spans[index].begin, spans[index].end)) throw overlap_failure(reads[index].name);
   }
 }
 
