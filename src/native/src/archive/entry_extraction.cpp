@@ -22,8 +22,9 @@ std::vector<const platform::Folder*> temporary_file_folders(const OutputFolders&
 }  // namespace
 
 OpenedOutput prepare_output_file(OutputFolders& folders, const EntryPath& path) {
-  // A folder entry's folder is what the entry makes, so it is always looked at.
-  bool look_again = path.file.empty();
+  // A folder entry's folder is what the entry makes, so it is looked at again, unless the folders kept from
+  // the entries before cannot have gone.
+  bool look_again = path.file.empty() && !platform::open_folders_stay_in_place();
   while (true) {
     const bool entered = folders.enter(path.folders, look_again);
     if (entered && path.file.empty()) return {};

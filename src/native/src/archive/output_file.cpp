@@ -17,10 +17,10 @@ struct TemporaryFile {
 
 // A file of our own in the folder; not open when the folder takes no such file at all (not when a name is
 // taken, which is tried again).
-TemporaryFile make_temporary_file(const platform::Folder& folder) {
+TemporaryFile make_temporary_file(const platform::Folder& folder, bool movable_open) {
   platform::WritableFile file;
   std::optional<std::string> name = make_under_temporary_name(folder, [&](const std::string& candidate) {
-    file = folder.create_file(candidate);
+    file = movable_open ? folder.create_movable_file(candidate) : folder.create_file(candidate);
     return file.is_open();
   });
   if (!name) return {};
@@ -52,12 +52,13 @@ std::optional<std::string> make_under_temporary_name(const platform::Folder& fol
 }
 
 OutputFile::OutputFile(const platform::Folder& folder, std::string name, const platform::Folder& written_folder,
-                       std::string written_name, platform::WritableFile file)
+                       std::string written_name, platform::WritableFile file, bool stays_open)
     : folder_(folder),
       name_(std::move(name)),
       written_folder_(written_folder),
       written_name_(std::move(written_name)),
-      file_(std::move(file)) {
+      file_(std::move(file)),
+      stays_open_(stays_open) {
   buffer_.reserve(write_buffer_size);
 }
 
@@ -89,8 +90,8 @@ OutputFile::CommitResult OutputFile::commit(std::uint32_t dos_datetime) {
   // file needs no second open.
   if (!flush()) return CommitResult::write_failed;
   file_.set_times(dos_datetime);
-  if (is_unnamed()) {
-    // Named, and closed, where it goes.
+  if (stays_open_) {
+    // Moved or named, and closed, where it goes.
   } else if (is_written_in_place()) {
     if (!file_.close()) return CommitResult::write_failed;
   } else {
@@ -114,7 +115,7 @@ OpenedOutput open_output_file(const std::vector<const platform::Folder*>& folder
   // A move within one file system may cross folders, so a folder above, of a shorter path, may hold the
   // temporary file where a path at the platform's length limit leaves no room for it beside the output.
   for (auto candidate = folders.rbegin(); candidate != folders.rend(); ++candidate) {
-    TemporaryFile temporary = make_temporary_file(**candidate);
+    TemporaryFile temporary = make_temporary_file(**candidate, false);
     if (temporary.file.is_open()) {
       return {std::make_unique<OutputFile>(folder, name, **candidate, std::move(temporary.name),
                                            std::move(temporary.file)),
@@ -128,21 +129,22 @@ OpenedOutput open_output_file(const std::vector<const platform::Folder*>& folder
   return {std::make_unique<OutputFile>(folder, name, folder, name, std::move(file)), std::nullopt};
 }
 
-platform::WritableFile OutputFile::release_unnamed() {
-  ADDON_ASSERT(committed_ && is_unnamed());
+platform::WritableFile OutputFile::release_open() {
+  ADDON_ASSERT(committed_ && stays_open_);
   return std::move(file_);
 }
 
 std::unique_ptr<OutputFile> open_unnamed_staged_file(const platform::Folder& folder) {
   platform::WritableFile file = folder.create_unnamed_file();
   if (!file.is_open()) return nullptr;
-  return std::make_unique<OutputFile>(folder, std::string(), folder, std::string(), std::move(file));
+  return std::make_unique<OutputFile>(folder, std::string(), folder, std::string(), std::move(file), true);
 }
 
 StagedFile open_staged_file(const platform::Folder& folder) {
-  TemporaryFile temporary = make_temporary_file(folder);
+  TemporaryFile temporary = make_temporary_file(folder, true);
   if (!temporary.file.is_open()) return {};
-  auto file = std::make_unique<OutputFile>(folder, temporary.name, folder, temporary.name, std::move(temporary.file));
+  auto file = std::make_unique<OutputFile>(folder, temporary.name, folder, temporary.name, std::move(temporary.file),
+                                           true);
   return {std::move(temporary.name), std::move(file)};
 }
 

@@ -20,8 +20,9 @@ namespace archive {
 // extraction created and did not commit is removed; no other file is. The folders must outlive the file.
 class OutputFile {
  public:
+  // With stays_open, a committed file stays open, for release_open().
   OutputFile(const platform::Folder& folder, std::string name, const platform::Folder& written_folder,
-             std::string written_name, platform::WritableFile file);
+             std::string written_name, platform::WritableFile file, bool stays_open = false);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -31,11 +32,11 @@ class OutputFile {
 
   enum class CommitResult { committed, write_failed, not_placed };
   // Writes what is buffered, sets the file's times from the MS-DOS date-time on the open file, closes it,
-  // then moves a temporary file over the output file. An unnamed file stays open, for release_unnamed().
+  // then moves a temporary file over the output file; a file that stays open is neither closed nor moved.
   CommitResult commit(std::uint32_t dos_datetime);
 
-  // The committed unnamed file of open_unnamed_staged_file.
-  platform::WritableFile release_unnamed();
+  // The committed file that stays open, of open_staged_file or open_unnamed_staged_file.
+  platform::WritableFile release_open();
 
  private:
   bool flush();
@@ -48,6 +49,7 @@ class OutputFile {
   std::string written_name_;
   platform::WritableFile file_;
   std::vector<char> buffer_;  // small entries reach the file in one write
+  bool stays_open_;
   bool failed_ = false;
   bool committed_ = false;
 };
@@ -74,7 +76,8 @@ std::optional<std::string> make_under_temporary_name(const platform::Folder& fol
                                                      const std::function<bool(const std::string&)>& make);
 
 // A file of the extraction's own under a temporary name in the folder, for an entry written ahead of its turn:
-// committed, it stays there under that name with the entry's time. None when the folder takes no such file.
+// committed, it stays there under that name with the entry's time, and open, for Folder::move_open_file to move
+// it where it goes. None when the folder takes no such file.
 struct StagedFile {
   std::string name;
   std::unique_ptr<OutputFile> file;

@@ -91,9 +91,12 @@ StagingPool::~StagingPool() {
   window_moved_.notify_all();
   for (std::thread& thread : threads_) thread.join();
   for (std::size_t index = 0; index < states_.size(); ++index) {
-    // An unnamed file goes as it is closed.
-    const WrittenAhead& ahead = written_[index];
-    if (states_[index] == State::written && !ahead.name.empty()) ahead.folder->remove_file(ahead.name);
+    // An unnamed file goes as it is closed; a named one is closed first, as Windows removes no file that its
+    // handle keeps from delete sharing.
+    WrittenAhead& ahead = written_[index];
+    if (states_[index] != State::written) continue;
+    ahead.file.close();
+    if (!ahead.name.empty()) ahead.folder->remove_file(ahead.name);
   }
   for (WorkFolder& folder : work_folders_) {
     folder.folder = platform::Folder();  // Windows removes no folder that is held open
@@ -136,21 +139,23 @@ bool StagingPool::place(std::size_t index, const ArchiveEntry& entry, OutputFold
     watch.written(entry.record, entry.size);
     return true;
   }
+  ahead->file.close();  // an unnamed file goes with it
   if (!ahead->name.empty()) ahead->folder->remove_file(ahead->name);
-  return false;  // an unnamed file goes as it is closed
+  return false;
 }
 
 // Where nothing is under the name, the serial way makes its temporary file and moves it there, which naming the
-// file or one move does here. Over something else it checks the same first; every other outcome is left to it.
+// file, or one move through its handle (Windows) or by its name, does here. Over something else it checks the same first; every other outcome is left to it.
 bool StagingPool::move_into_place(WrittenAhead& ahead, const platform::Folder& folder, const std::string& name) {
-  if (ahead.name.empty()) {
-    if (folder.link_file(ahead.unnamed, name)) {
-      if (ahead.unnamed.close()) return true;
-      folder.remove_file(name);  // the serial way fails at this close, before its move
-      return false;
-    }
-  } else if (ahead.folder->move_to_new_name(ahead.name, folder, name)) {
-    return true;
+  const bool unnamed = ahead.name.empty();
+  if (unnamed ? folder.link_file(ahead.file, name) : folder.move_open_file(ahead.file, name)) {
+    if (ahead.file.close()) return true;
+    folder.remove_file(name);  // the serial way fails at this close, before its move
+    return false;
+  }
+  if (!unnamed) {
+    if (!ahead.file.close()) return false;
+    if (ahead.folder->move_to_new_name(ahead.name, folder, name)) return true;
   }
   // Something is there, or the file system knows no such move.
   const platform::PathStatus status = folder.child_status(name);
@@ -158,8 +163,8 @@ bool StagingPool::move_into_place(WrittenAhead& ahead, const platform::Folder& f
   if (ahead.name.empty()) {
     // Named beside its place first, then moved over what is there, as the serial way moves its own.
     std::string temporary = temporary_name();
-    if (!folder.link_file(ahead.unnamed, temporary)) return false;
-    if (folder.close_and_move(ahead.unnamed, temporary, folder, name) == platform::Folder::Placement::placed) {
+    if (!folder.link_file(ahead.file, temporary)) return false;
+    if (folder.close_and_move(ahead.file, temporary, folder, name) == platform::Folder::Placement::placed) {
       return true;
     }
     folder.remove_file(temporary);
@@ -236,9 +241,7 @@ std::optional<StagingPool::WrittenAhead> StagingPool::write_ahead(void* handle, 
     if (!staged.file) return std::nullopt;
     AheadWatch watch([this] { return stopping(); });
     if (!copy_entry(handle, info, entry, password_, settings_, *staged.file, entry.name, watch)) return std::nullopt;
-    WrittenAhead ahead{&folder, std::move(staged.name), {}};
-    if (ahead.name.empty()) ahead.unnamed = staged.file->release_unnamed();
-    return ahead;
+    return WrittenAhead{&folder, std::move(staged.name), staged.file->release_open()};
   } catch (...) {
     return std::nullopt;
   }

@@ -49,12 +49,12 @@ class StagingPool {
   bool place(std::size_t index, const ArchiveEntry& entry, OutputFolders& folders, ExtractionWatch& watch);
 
  private:
-  // A file written ahead: named in one of the threads' folders, or unnamed and still open where the file
-  // system has such files, so that no folder but the entry's own ever holds it under a name.
+  // A file written ahead, still open: named in one of the threads' folders, or unnamed where the file system
+  // has such files, so that no folder but the entry's own ever holds it under a name.
   struct WrittenAhead {
     const platform::Folder* folder = nullptr;
     std::string name;  // empty for an unnamed file
-    platform::WritableFile unnamed;
+    platform::WritableFile file;
   };
   std::optional<WrittenAhead> take(std::size_t index);
   static bool move_into_place(WrittenAhead& ahead, const platform::Folder& folder, const std::string& name);

@@ -106,6 +106,9 @@ class Folder {
   bool can_write_child(const std::string& name) const;
   // A file that did not exist before, open for writing; not open when anything is under the name.
   WritableFile create_file(const std::string& name) const;
+  // The same, for a file that move_open_file may move while it is open: Windows then keeps others from
+  // opening it without delete sharing.
+  WritableFile create_movable_file(const std::string& name) const;
   bool remove_file(const std::string& name) const;
   // A file without a name on the folder's file system, open for writing, that goes when it is closed unless
   // link_file names it first; not open where the platform or the file system has no such files.
@@ -113,6 +116,10 @@ class Folder {
   // Gives an open file of create_unnamed_file, of this folder's file system, a name in this folder; false when
   // something is under the name, or the file cannot be named.
   bool link_file(const WritableFile& file, const std::string& name) const;
+  // Moves an open file of create_movable_file, on this folder's volume, to this folder's child where nothing
+  // is under the name, through its handle; false, and nothing moved, when something is there, the move fails
+  // or the platform moves no open file (POSIX).
+  bool move_open_file(const WritableFile& file, const std::string& name) const;
   // Moves a closed child file to another folder's child where nothing is under that name; false, and nothing
   // moved, when something is, or the move fails.
   bool move_to_new_name(const std::string& name, const Folder& to, const std::string& to_name) const;
@@ -138,5 +145,9 @@ std::uint32_t random_number();
 
 // Whether the file system opens devices or alternate streams for some file names (CON, "a:b").
 bool has_windows_file_names();
+
+// Whether an open Folder keeps its folder in place (Windows, by its sharing), so that no folder held open can
+// have been removed or replaced since it was opened.
+bool open_folders_stay_in_place();
 
 }  // namespace platform

@@ -84,6 +84,11 @@ WritableFile Folder::create_file(const std::string& name) const {
       openat(static_cast<int>(handle_), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
 }
 
+WritableFile Folder::create_movable_file(const std::string& name) const { return create_file(name); }
+
+// A descriptor names no file to move.
+bool Folder::move_open_file(const WritableFile&, const std::string&) const { return false; }
+
 WritableFile Folder::create_unnamed_file() const {
   return WritableFile(openat(static_cast<int>(handle_), ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666));
 }
@@ -166,5 +171,8 @@ void WritableFile::set_times(std::uint32_t dos_datetime) {
 }
 
 bool has_windows_file_names() { return false; }
+
+// A folder held open can still be renamed or removed.
+bool open_folders_stay_in_place() { return false; }
 
 }  // namespace platform

@@ -1,14 +1,18 @@
 // rand_s is declared only with this definition.
 #define _CRT_RAND_S
 #include <windows.h>
+#include <winternl.h>
 
 #include <direct.h>
 #include <io.h>
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #include "common/coded_failure.h"
 #include "common/failure_codes.h"
@@ -117,11 +121,13 @@ HANDLE open_folder_handle(const std::string& path, DWORD flags) {
                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
 }
 
+// The basic information alone: the whole of it also asks for the volume's serial number, which wine answers
+// through a round trip to its mount manager, for every folder an entry enters.
 bool is_plain_folder(HANDLE handle, bool links_allowed) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(handle, &info)) return false;
-  const bool is_link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (links_allowed || !is_link);
+  FILE_BASIC_INFO info{};
+  if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &info, sizeof info)) return false;
+  const bool is_link = (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  return (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (links_allowed || !is_link);
 }
 
 }  // namespace
@@ -156,11 +162,52 @@ PathStatus Folder::child_status(const std::string& name) const { return path_sta
 
 bool Folder::can_write_child(const std::string& name) const { return can_write(child_path(path_, name)); }
 
+namespace {
+
 // Write access includes the right to set the file's times; the sharing is the C runtime's for fopen.
-WritableFile Folder::create_file(const std::string& name) const {
-  return WritableFile(reinterpret_cast<std::intptr_t>(
-      CreateFileA(child_path(path_, name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
+WritableFile create_new_file(const std::string& path, DWORD access) {
+  return WritableFile(reinterpret_cast<std::intptr_t>(CreateFileA(
+      path.c_str(), GENERIC_WRITE | access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+      FILE_ATTRIBUTE_NORMAL, nullptr)));
+}
+
+// A name as the narrow file calls read it: in the ANSI code page, or the OEM one where the process chose it.
+std::wstring narrow_name_to_utf16(const std::string& name) {
+  const UINT code_page = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
+  const int count = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, name.data(), static_cast<int>(name.size()),
+                                        nullptr, 0);
+  if (count <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(count), L'\0');
+  MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, name.data(), static_cast<int>(name.size()), &wide[0], count);
+  return wide;
+}
+
+}  // namespace
+
+WritableFile Folder::create_file(const std::string& name) const { return create_new_file(child_path(path_, name), 0); }
+
+WritableFile Folder::create_movable_file(const std::string& name) const {
+  return create_new_file(child_path(path_, name), DELETE);
+}
+
+// Renamed through its own handle, the file is not opened again by name; the new name is taken relative to
+// this folder's handle, as one name that nothing turns into a path (kernelbase's rename call would read it as
+// a path of its own and, under wine, normalise it), and the call refuses a name that is taken.
+bool Folder::move_open_file(const WritableFile& file, const std::string& name) const {
+  if (!file.is_open() || !is_open()) return false;
+  const std::wstring wide = narrow_name_to_utf16(name);
+  if (wide.empty()) return false;
+  const std::size_t name_bytes = wide.size() * sizeof(wchar_t);
+  const std::size_t size = offsetof(FILE_RENAME_INFORMATION, FileName) + name_bytes;
+  std::vector<ULONG_PTR> block(size / sizeof(ULONG_PTR) + 1);  // aligned for the structure's handle
+  auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(block.data());
+  rename->ReplaceIfExists = FALSE;
+  rename->RootDirectory = reinterpret_cast<HANDLE>(handle_);
+  rename->FileNameLength = static_cast<ULONG>(name_bytes);
+  std::memcpy(rename->FileName, wide.data(), name_bytes);
+  IO_STATUS_BLOCK status{};
+  return NT_SUCCESS(NtSetInformationFile(reinterpret_cast<HANDLE>(file.handle_), &status, rename,
+                                         static_cast<ULONG>(size), FileRenameInformation));
 }
 
 // Windows has no files without a name that one can name afterwards.
@@ -202,5 +249,7 @@ std::uint32_t random_number() {
 }
 
 bool has_windows_file_names() { return true; }
+
+bool open_folders_stay_in_place() { return true; }
 
 }  // namespace platform
