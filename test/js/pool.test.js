@@ -31,15 +31,18 @@ async function outcomeOf(archive, destination, password, threads) {
 }
 
 // Both ways write to the same path, so that messages naming it compare as they stand. With `over`, each way
-// first extracts the archive `over` into the destination, so that the entries replace files already there.
-async function expectSameWays(archive, password, over) {
+// first extracts the archive `over` into the destination, so that the entries replace files already there;
+// `prepare` is given the destination's path to put something there first; `destinationName` names it in
+// the sandbox, from the sandbox's path.
+async function expectSameWays(archive, password, { over, prepare, destinationName = () => 'dest' } = {}) {
   const sandbox = fs.mkdtempSync(path.join(os.tmpdir(), 'addon-pool-'));
-  const destination = path.join(sandbox, 'dest');
+  const destination = path.join(sandbox, destinationName(sandbox));
   const runsBegan = Date.now() - 2000;
   try {
     const ways = [];
     for (const threads of [1, 8]) {
       if (over) await outcomeOf(over, destination, password, 1);
+      if (prepare) prepare(destination);
       const outcome = await outcomeOf(archive, destination, password, threads);
       const tree = fs.existsSync(destination) ? treeWithTimes(destination, runsBegan) : null;
       ways.push({ outcome, tree });
@@ -67,6 +70,23 @@ test('every corpus archive extracts on eight threads as on one', { skip: !fs.exi
 test('entries over an earlier extraction replace its files on eight threads as on one', async () => {
   for (const name of ['many-in-sub.zip', 'paths-meet.zip', 'failure-midway.zip']) {
     const archive = path.join(fixtures, name);
-    await expectSameWays(archive, fixturePassword, archive);
+    await expectSameWays(archive, fixturePassword, { over: archive });
   }
+});
+
+// Windows moves the files written ahead through their handles: paths past MAX_PATH, a read-only file and a
+// folder in the way end as the moves by name end them.
+test('long paths and files in the way end on eight threads as on one', async () => {
+  const name = (i) => `${'n'.repeat(40)}-${i}.txt`;
+  await expectSameWays(path.join(fixtures, 'long-names.zip'), fixturePassword, {
+    // Full paths of 258 characters for entries 0 to 9, and of 259 from entry 10 on.
+    destinationName: (sandbox) => 'd'.repeat(209 - sandbox.length - 1),
+    prepare: (destination) => {
+      fs.mkdirSync(path.join(destination, 'l', name(4)), { recursive: true });
+      fs.writeFileSync(path.join(destination, 'l', name(3)), 'read-only');
+      fs.chmodSync(path.join(destination, 'l', name(3)), 0o444);
+      fs.writeFileSync(path.join(destination, 'l', name(11)), 'read-only');
+      fs.chmodSync(path.join(destination, 'l', name(11)), 0o444);
+    },
+  });
 });

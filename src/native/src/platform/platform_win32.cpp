@@ -193,8 +193,10 @@ WritableFile Folder::create_movable_file(const std::string& name) const {
 // Renamed through its own handle, the file is not opened again by name; the new name is taken relative to
 // this folder's handle, as one name that nothing turns into a path (kernelbase's rename call would read it as
 // a path of its own and, under wine, normalise it), and the call refuses a name that is taken.
+// A path past MAX_PATH is left to the move by name, which takes one only in a host that is aware of long paths.
 bool Folder::move_open_file(const WritableFile& file, const std::string& name) const {
   if (!file.is_open() || !is_open()) return false;
+  if (GetFullPathNameA(child_path(path_, name).c_str(), 0, nullptr, nullptr) >= MAX_PATH) return false;
   const std::wstring wide = narrow_name_to_utf16(name);
   if (wide.empty()) return false;
   const std::size_t name_bytes = wide.size() * sizeof(wchar_t);
