@@ -15,12 +15,12 @@ struct TemporaryFile {
   platform::WritableFile file;
 };
 
-// A file of our own in the folder; not open when the folder takes no such file at all (not when a name is
-// taken, which is tried again).
-TemporaryFile make_temporary_file(const platform::Folder& folder, bool movable_open) {
+// A file of our own in the folder, which may move while it is open; not open when the folder takes no such
+// file at all (not when a name is taken, which is tried again).
+TemporaryFile make_temporary_file(const platform::Folder& folder) {
   platform::WritableFile file;
   std::optional<std::string> name = make_under_temporary_name(folder, [&](const std::string& candidate) {
-    file = movable_open ? folder.create_movable_file(candidate) : folder.create_file(candidate);
+    file = folder.create_movable_file(candidate);
     return file.is_open();
   });
   if (!name) return {};
@@ -94,6 +94,13 @@ OutputFile::CommitResult OutputFile::commit(std::uint32_t dos_datetime) {
     // Moved or named, and closed, where it goes.
   } else if (is_written_in_place()) {
     if (!file_.close()) return CommitResult::write_failed;
+  } else if (folder_.move_open_file(file_, name_)) {
+    // Where nothing is under the name the file moves through its handle, not opened again by its name. A close
+    // that fails takes it away again, as the move that waits for the close would not have placed it.
+    if (!file_.close()) {
+      folder_.remove_file(name_);
+      return CommitResult::write_failed;
+    }
   } else {
     switch (written_folder_.close_and_move(file_, written_name_, folder_, name_)) {
       case platform::Folder::Placement::not_closed: return CommitResult::write_failed;
@@ -115,7 +122,7 @@ OpenedOutput open_output_file(const std::vector<const platform::Folder*>& folder
   // A move within one file system may cross folders, so a folder above, of a shorter path, may hold the
   // temporary file where a path at the platform's length limit leaves no room for it beside the output.
   for (auto candidate = folders.rbegin(); candidate != folders.rend(); ++candidate) {
-    TemporaryFile temporary = make_temporary_file(**candidate, false);
+    TemporaryFile temporary = make_temporary_file(**candidate);
     if (temporary.file.is_open()) {
       return {std::make_unique<OutputFile>(folder, name, **candidate, std::move(temporary.name),
                                            std::move(temporary.file)),
@@ -141,7 +148,7 @@ std::unique_ptr<OutputFile> open_unnamed_staged_file(const platform::Folder& fol
 }
 
 StagedFile open_staged_file(const platform::Folder& folder) {
-  TemporaryFile temporary = make_temporary_file(folder, true);
+  TemporaryFile temporary = make_temporary_file(folder);
   if (!temporary.file.is_open()) return {};
   auto file = std::make_unique<OutputFile>(folder, temporary.name, folder, temporary.name, std::move(temporary.file),
                                            true);

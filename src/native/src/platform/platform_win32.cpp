@@ -182,6 +182,17 @@ std::wstring narrow_name_to_utf16(const std::string& name) {
   return wide;
 }
 
+using SetInformationFile = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, FILE_INFORMATION_CLASS);
+
+// Looked up in ntdll, which every process has loaded, rather than imported: the module imports from the
+// kernel library and the C runtime alone.
+SetInformationFile set_information_file() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll == nullptr ? nullptr
+                          : reinterpret_cast<SetInformationFile>(
+                                reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "NtSetInformationFile")));
+}
+
 }  // namespace
 
 WritableFile Folder::create_file(const std::string& name) const { return create_new_file(child_path(path_, name), 0); }
@@ -195,7 +206,8 @@ WritableFile Folder::create_movable_file(const std::string& name) const {
 // a path of its own and, under wine, normalise it), and the call refuses a name that is taken.
 // A path past MAX_PATH is left to the move by name, which takes one only in a host that is aware of long paths.
 bool Folder::move_open_file(const WritableFile& file, const std::string& name) const {
-  if (!file.is_open() || !is_open()) return false;
+  const SetInformationFile set_information = set_information_file();
+  if (!file.is_open() || !is_open() || set_information == nullptr) return false;
   if (GetFullPathNameA(child_path(path_, name).c_str(), 0, nullptr, nullptr) >= MAX_PATH) return false;
   const std::wstring wide = narrow_name_to_utf16(name);
   if (wide.empty()) return false;
@@ -208,8 +220,8 @@ bool Folder::move_open_file(const WritableFile& file, const std::string& name) c
   rename->FileNameLength = static_cast<ULONG>(name_bytes);
   std::memcpy(rename->FileName, wide.data(), name_bytes);
   IO_STATUS_BLOCK status{};
-  return NT_SUCCESS(NtSetInformationFile(reinterpret_cast<HANDLE>(file.handle_), &status, rename,
-                                         static_cast<ULONG>(size), FileRenameInformation));
+  return NT_SUCCESS(set_information(reinterpret_cast<HANDLE>(file.handle_), &status, rename, static_cast<ULONG>(size),
+                                    FileRenameInformation));
 }
 
 // Windows has no files without a name that one can name afterwards.
