@@ -14,7 +14,10 @@
 namespace archive {
 namespace {
 
-constexpr unsigned most_threads = 8;
+// The threads chosen when the settings leave it to the pool. More gained a few per cent on Linux with 16000
+// entries and nothing with 1000, and lost a tenth under wine, where every file call of every thread waits on
+// one server process, in turn with the calls of the thread that places the entries.
+constexpr unsigned most_chosen_threads = 4;
 // Entries a thread may run ahead of the turn, for each thread: enough that none waits on one slow entry,
 // few enough that the files written ahead stay a handful.
 constexpr std::size_t entries_ahead_per_thread = 4;
@@ -49,7 +52,7 @@ unsigned pool_size(const ExtractionSettings& settings, std::size_t entries) {
   if (settings.threads != 0) return static_cast<unsigned>(std::min<std::size_t>(settings.threads, entries));
   if (entries < settings.pool_threshold) return 1;
   const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-  return std::min(processors, most_threads);
+  return std::min(processors, most_chosen_threads);
 }
 
 StagingPool::StagingPool(const std::string& archive_path, const std::vector<ArchiveEntry>& entries,
