@@ -148,7 +148,8 @@ bool StagingPool::place(std::size_t index, const ArchiveEntry& entry, OutputFold
 }
 
 // Where nothing is under the name, the serial way makes its temporary file and moves it there, which naming the
-// file, or one move through its handle (Windows) or by its name, does here. Over something else it checks the same first; every other outcome is left to it.
+// file, or one move through its handle (Windows) or by its name, does here. Over something else it checks the
+// same first; every other outcome is left to it.
 bool StagingPool::move_into_place(WrittenAhead& ahead, const platform::Folder& folder, const std::string& name) {
   const bool unnamed = ahead.name.empty();
   if (unnamed ? folder.link_file(ahead.file, name) : folder.move_open_file(ahead.file, name)) {
