@@ -1,7 +1,7 @@
 #include "archive/entry_copy.h"
 
+#include <memory>
 #include <optional>
-#include <vector>
 
 #include "archive/archive_messages.h"
 #include "archive/piece_read_ahead.h"
@@ -32,7 +32,8 @@ bool copy_entry(unzFile handle, const unz_file_info64& info, const ArchiveEntry&
   const int opened = unzOpenCurrentFilePassword(handle, entry_password);
   if (opened != UNZ_OK) throw opening_failure(opened, name);
 
-  std::vector<char> buffer(read_buffer_size);
+  // Not zeroed: small entries fill little of it.
+  const std::unique_ptr<char[]> buffer(new char[read_buffer_size]);
   ZPOS64_T copied = 0;
   {
     // Joined at the end of this block, on every way out, before anything else reads the archive.
@@ -40,10 +41,10 @@ bool copy_entry(unzFile handle, const unz_file_info64& info, const ArchiveEntry&
     if (entry_password != nullptr && info.compressed_size >= settings.read_ahead_threshold) read_ahead.emplace(handle);
     while (true) {
       watch.stop_if_asked();
-      const int count = unzReadCurrentFile(handle, buffer.data(), read_buffer_size);
+      const int count = unzReadCurrentFile(handle, buffer.get(), read_buffer_size);
       if (count == 0) break;
       if (count < 0) throw reading_failure(count, name);
-      if (!file.write(buffer.data(), static_cast<std::size_t>(count))) throw writing_failure(name, output_path);
+      if (!file.write(buffer.get(), static_cast<std::size_t>(count))) throw writing_failure(name, output_path);
       copied += static_cast<ZPOS64_T>(count);
       watch.copied(static_cast<std::uint64_t>(count));
     }
