@@ -26,7 +26,8 @@ export interface ExtractOptions {
   signal?: AbortSignal;
   /**
    * The threads that write entries, an integer from 0 to 8: 0 (the default) takes one for each processor, at
-   * most 4, for archives of 32 entries or more; 1 writes every entry on one thread. The outcome is the same.
+   * most 8 on Linux and 4 on Windows, for archives of 32 entries or more; 1 writes every entry on one thread.
+   * The outcome is the same.
    */
   threads?: number;
 }

@@ -68,7 +68,7 @@ test('every corpus archive extracts on eight threads as on one', { skip: !fs.exi
   });
 
 test('entries over an earlier extraction replace its files on eight threads as on one', async () => {
-  for (const name of ['many-in-sub.zip', 'paths-meet.zip', 'failure-midway.zip']) {
+  for (const name of ['many-in-sub.zip', 'paths-meet.zip', 'failure-midway.zip', 'failure-in-folders.zip']) {
     const archive = path.join(fixtures, name);
     await expectSameWays(archive, fixturePassword, { over: archive });
   }

@@ -12,9 +12,10 @@
 //  4. copies the entry's data, decrypted and inflated by minizip, a big encrypted entry decrypted ahead on
 //     a second thread (entry_copy, piece_read_ahead), into a temporary file that replaces the output file
 //     once the entry is whole and its CRC matches (output_file).
-// With many entries, threads write the entries after the first ahead of their turns, whole and checked
-// (staging_pool); at each entry's turn its file is moved into place, and steps 3 and 4 run only for an entry
-// not written cleanly ahead, so that every outcome is the one above. The watch (extraction_watch) hears of
+// With many entries, threads write the entries after the first ahead of their turns, whole and checked, and
+// place them where no earlier entry still to come meets their paths (staging_pool, path_meetings); at each
+// entry's turn its file is moved into place unless it is there already, and steps 3 and 4 run only for an
+// entry not written cleanly ahead, so that every outcome is the one above. The watch (extraction_watch) hears of
 // every record and may stop the extraction between pieces.
 // A failure throws its message (archive_messages); the entries written before it stay.
 #include "archive/archive_extractor.h"
@@ -76,12 +77,18 @@ bool ArchiveExtractor::extract_all(const std::string& destination, ExtractionWat
     const ArchiveEntry& entry = written[index];
     watch.stop_if_asked();
     if (pool && pool->place(index, entry, folders, watch)) continue;
-    go_to_entry(handle, entry);
-    extract_entry(handle, entry, compose_output_path(destination, entry.name), password_, settings_, folders,
-                  watch);
+    try {
+      go_to_entry(handle, entry);
+      extract_entry(handle, entry, compose_output_path(destination, entry.name), password_, settings_, folders,
+                    watch);
+    } catch (...) {
+      if (pool) pool->keep_entered(folders);
+      throw;
+    }
+    if (pool) pool->keep_entered(folders);
     // The first entry has made the destination, where the serial way makes it.
     if (index == 0 && threads > 1) {
-      pool.emplace(archive_path_, written, 1, password_, settings_, destination, watch, threads);
+      pool.emplace(archive_path_, written, 1, password_, settings_, destination, folders, watch, threads);
     }
   }
   return true;

@@ -49,6 +49,11 @@ class OutputFolders {
     ADDON_ASSERT(level <= depth());
     return level == 0 ? root_ : chain_[level - 1].folder;
   }
+  // The name of a folder entered below the destination (level 1 to depth()).
+  const std::string& name_at(std::size_t level) const {
+    ADDON_ASSERT(level >= 1 && level <= depth());
+    return chain_[level - 1].name;
+  }
 
  private:
   struct Link {

@@ -14,10 +14,6 @@
 namespace archive {
 namespace {
 
-// The threads chosen when the settings leave it to the pool. More gained a few per cent on Linux with 16000
-// entries and nothing with 1000, and lost a tenth under wine, where every file call of every thread waits on
-// one server process, in turn with the calls of the thread that places the entries.
-constexpr unsigned most_chosen_threads = 4;
 // Entries a thread may run ahead of the turn, for each thread: enough that none waits on one slow entry,
 // few enough that the files written ahead stay a handful.
 constexpr std::size_t entries_ahead_per_thread = 4;
@@ -52,12 +48,13 @@ unsigned pool_size(const ExtractionSettings& settings, std::size_t entries) {
   if (settings.threads != 0) return static_cast<unsigned>(std::min<std::size_t>(settings.threads, entries));
   if (entries < settings.pool_threshold) return 1;
   const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-  return std::min(processors, most_chosen_threads);
+  return std::min(processors, platform::file_writers_served());
 }
 
 StagingPool::StagingPool(const std::string& archive_path, const std::vector<ArchiveEntry>& entries,
                          std::size_t first, const common::SecretText& password, const ExtractionSettings& settings,
-                         const std::string& destination, const ExtractionWatch& watch, unsigned threads)
+                         const std::string& destination, const OutputFolders& folders,
+                         const ExtractionWatch& watch, unsigned threads)
     : archive_path_(archive_path),
       entries_(entries),
       password_(password),
@@ -65,10 +62,15 @@ StagingPool::StagingPool(const std::string& archive_path, const std::vector<Arch
       watch_(watch),
       window_(entries_ahead_per_thread * threads),
       destination_(platform::Folder::open(destination)),
+      meetings_(entries),
+      kept_(meetings_.folder_count(), false),
+      shared_folders_(destination_, meetings_),
       states_(entries.size(), State::waiting),
       written_(entries.size()),
       next_(first),
-      turn_(first) {
+      turn_(first),
+      ended_(first) {
+  keep_entered(folders);
   // Entries that no thread writes are written at their turns.
   if (!destination_.is_open()) return;
   for (unsigned count = 0; count < threads; ++count) {
@@ -94,13 +96,16 @@ StagingPool::~StagingPool() {
   window_moved_.notify_all();
   for (std::thread& thread : threads_) thread.join();
   for (std::size_t index = 0; index < states_.size(); ++index) {
+    WrittenAhead& ahead = written_[index];
+    if (states_[index] == State::placed) remove_placed(index, ahead);
+    if (states_[index] != State::written) continue;
     // An unnamed file goes as it is closed; a named one is closed first, as Windows removes no file that its
     // handle keeps from delete sharing.
-    WrittenAhead& ahead = written_[index];
-    if (states_[index] != State::written) continue;
     ahead.file.close();
     if (!ahead.name.empty()) ahead.folder->remove_file(ahead.name);
   }
+  shared_folders_.close_all();
+  remove_made_folders();
   for (WorkFolder& folder : work_folders_) {
     folder.folder = platform::Folder();  // Windows removes no folder that is held open
     destination_.remove_child(folder.name);
@@ -132,18 +137,70 @@ StagingPool::WorkFolder StagingPool::make_work_folder() const {
   return {std::move(*name), std::move(folder)};
 }
 
+platform::Folder StagingPool::walk_to(const std::vector<std::string>& names, std::size_t count) const {
+  platform::Folder folder = destination_.open_child(names.at(0));
+  for (std::size_t level = 1; level < count && folder.is_open(); ++level) folder = folder.open_child(names[level]);
+  return folder;
+}
+
+void StagingPool::remove_placed(std::size_t index, const WrittenAhead& ahead) const {
+  const EntryPath path = split_entry_name(entries_[index].name);
+  if (path.file.empty()) return;  // a folder entry leaves its folders to remove_made_folders
+  if (path.folders.empty()) {
+    destination_.remove_file_of(path.file, ahead.placed);
+    return;
+  }
+  const platform::Folder folder = walk_to(path.folders, path.folders.size());
+  if (folder.is_open()) folder.remove_file_of(path.file, ahead.placed);
+}
+
+// The deepest first, each once the files in it are gone; a folder that holds anything else stays.
+void StagingPool::remove_made_folders() {
+  std::stable_sort(made_folders_.begin(), made_folders_.end(),
+                   [](const MadeFolder& a, const MadeFolder& b) { return a.names.size() > b.names.size(); });
+  for (const MadeFolder& made : made_folders_) {
+    if (kept_[made.id]) continue;
+    if (made.names.size() == 1) {
+      destination_.remove_child(made.names[0]);
+      continue;
+    }
+    const platform::Folder parent = walk_to(made.names, made.names.size() - 1);
+    if (parent.is_open()) parent.remove_child(made.names.back());
+  }
+}
+
+void StagingPool::keep_entered(const OutputFolders& folders) {
+  std::vector<std::string> names;
+  for (std::size_t level = 1; level <= folders.depth(); ++level) {
+    names.push_back(folders.name_at(level));
+    const std::size_t id = meetings_.folder_id(names);
+    if (id != PathMeetings::none) kept_[id] = true;
+  }
+}
+
 bool StagingPool::place(std::size_t index, const ArchiveEntry& entry, OutputFolders& folders,
                         ExtractionWatch& watch) {
-  std::optional<WrittenAhead> ahead = take(index);
-  if (!ahead) return false;
+  Taken taken = take(index);
+  if (taken.state == State::not_written) return false;
   const EntryPath path = split_entry_name(entry.name);
-  if (folders.enter(path.folders, false) && move_into_place(*ahead, folders.at(folders.depth()), path.file)) {
+  if (taken.state == State::placed) {
+    for (const std::uint32_t* id = meetings_.folders_begin(index); id != meetings_.folders_end(index); ++id) {
+      kept_[*id] = true;
+    }
+    if (!path.file.empty()) watch.copied(entry.size);
+    watch.written(entry.record, entry.size);
+    return true;
+  }
+  WrittenAhead& ahead = taken.ahead;
+  const bool entered = folders.enter(path.folders, false);
+  keep_entered(folders);
+  if (entered && move_into_place(ahead, folders.at(folders.depth()), path.file)) {
     watch.copied(entry.size);
     watch.written(entry.record, entry.size);
     return true;
   }
-  ahead->file.close();  // an unnamed file goes with it
-  if (!ahead->name.empty()) ahead->folder->remove_file(ahead->name);
+  ahead.file.close();  // an unnamed file goes with it
+  if (!ahead.name.empty()) ahead.folder->remove_file(ahead.name);
   return false;
 }
 
@@ -178,24 +235,55 @@ bool StagingPool::move_into_place(WrittenAhead& ahead, const platform::Folder& f
   return ahead.folder->close_and_move(closed, ahead.name, folder, name) == platform::Folder::Placement::placed;
 }
 
-std::optional<StagingPool::WrittenAhead> StagingPool::take(std::size_t index) {
+StagingPool::Taken StagingPool::take(std::size_t index) {
   std::unique_lock<std::mutex> hold(lock_);
+  ended_ = index;
   turn_ = index + 1;
   next_ = std::max(next_, turn_);  // entries before the turn are taken
   if (states_[index] == State::waiting) {
     states_[index] = State::taken;  // no thread reached it yet: the turn writes it
     wake_threads();
-    return std::nullopt;
+    return {State::not_written, {}};
   }
   awaited_ = index;
   entry_ended_.wait(hold, [&] { return states_[index] != State::writing; });
   awaited_.reset();
-  const bool written = states_[index] == State::written;
+  const State state = states_[index];
   states_[index] = State::taken;
   bytes_ahead_ -= entries_[index].size;
   wake_threads();
-  if (!written) return std::nullopt;
-  return std::move(written_[index]);
+  if (state == State::not_written) return {state, {}};
+  return {state, std::move(written_[index])};
+}
+
+bool StagingPool::may_place_ahead(std::size_t index) const {
+  const std::size_t awaited = meetings_.awaited(index);
+  return (awaited == PathMeetings::none || awaited < ended_.load()) && !stopping();
+}
+
+// Where the file's place is free, naming the file there, or moving it there through its handle (Windows), is
+// what the serial way's own move does at the entry's turn; anything else is left to the turn.
+StagingPool::Ahead StagingPool::place_ahead(std::size_t index, const EntryPath& path, WrittenAhead* ahead) {
+  platform::Folder spare;
+  std::vector<std::size_t> made;
+  const platform::Folder* folder = shared_folders_.enter(index, path.folders, spare, made);
+  if (!made.empty()) {
+    const std::uint32_t* ids = meetings_.folders_begin(index);
+    const std::lock_guard<std::mutex> hold(lock_);
+    for (const std::size_t level : made) {
+      made_folders_.push_back({ids[level - 1], {path.folders.begin(), path.folders.begin() + level}});
+    }
+  }
+  if (folder == nullptr) return Ahead::written;
+  if (ahead == nullptr) return Ahead::placed;  // a folder entry ends at its folder
+  const bool moved = ahead->name.empty() ? folder->link_file(ahead->file, path.file)
+                                         : folder->move_open_file(ahead->file, path.file);
+  if (!moved) return Ahead::written;
+  // Closed here, as the serial way closes its file before its move; a close that fails ends as that one.
+  ahead->placed = ahead->file.identity();
+  if (ahead->file.close()) return Ahead::placed;
+  folder->remove_file(path.file);
+  return Ahead::lost;
 }
 
 void StagingPool::write_entries(const platform::Folder& folder) {
@@ -218,12 +306,25 @@ void StagingPool::write_entries(const platform::Folder& folder) {
       states_[index] = State::writing;
       bytes_ahead_ += entries_[index].size;
     }
-    std::optional<WrittenAhead> written = write_ahead(archive->handle.get(), entries_[index], folder);
+    std::optional<WrittenAhead> written;
+    Ahead ahead = Ahead::lost;
+    try {
+      const EntryPath path = split_entry_name(entries_[index].name);
+      if (!path.file.empty()) written = write_ahead(archive->handle.get(), entries_[index], folder);
+      if (written) ahead = Ahead::written;
+      if ((written || path.file.empty()) && may_place_ahead(index)) {
+        ahead = place_ahead(index, path, written ? &*written : nullptr);
+      }
+    } catch (...) {
+      ahead = written && written->file.is_open() ? Ahead::written : Ahead::lost;  // left to the turn
+    }
     bool awaited = false;
     {
       const std::lock_guard<std::mutex> hold(lock_);
       if (written) written_[index] = std::move(*written);
-      states_[index] = written ? State::written : State::not_written;
+      states_[index] = ahead == Ahead::placed    ? State::placed
+                       : ahead == Ahead::written ? State::written
+                                                 : State::not_written;
       awaited = awaited_ == index;
     }
     if (awaited) entry_ended_.notify_one();
@@ -233,8 +334,6 @@ void StagingPool::write_entries(const platform::Folder& folder) {
 // Whatever fails here is left to the entry's turn, which meets the same failure where the serial call does.
 std::optional<StagingPool::WrittenAhead> StagingPool::write_ahead(void* handle, const ArchiveEntry& entry,
                                                                   const platform::Folder& folder) const {
-  const EntryPath path = split_entry_name(entry.name);
-  if (path.file.empty()) return std::nullopt;  // a folder entry makes only its folder
   try {
     go_to_entry(handle, entry);
     unz_file_info64 info{};
@@ -245,7 +344,7 @@ std::optional<StagingPool::WrittenAhead> StagingPool::write_ahead(void* handle, 
     if (!staged.file) return std::nullopt;
     AheadWatch watch([this] { return stopping(); });
     if (!copy_entry(handle, info, entry, password_, settings_, *staged.file, entry.name, watch)) return std::nullopt;
-    return WrittenAhead{&folder, std::move(staged.name), staged.file->release_open()};
+    return WrittenAhead{&folder, std::move(staged.name), staged.file->release_open(), {}};
   } catch (...) {
     return std::nullopt;
   }

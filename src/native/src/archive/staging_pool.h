@@ -1,12 +1,17 @@
 // Entries written ahead of their turn on threads of their own. Each thread opens the archive for itself and
 // writes whole entries, checked and with their times, into temporary files of a temporary folder of its own
-// in the destination; at each entry's turn, in the archive's order, the calling thread moves the entry's file
-// into place. Folders of their own, one for each thread: files made in a folder that moves go into or come
-// from wait on that folder's lock in the file system, and the threads would gain nothing. Where the file
-// system has files without a name (Linux), the files written ahead have none until their turn names them
-// where they go: a name is all the turn adds, the one step that cannot run beside the others. An entry that
-// was not written cleanly ahead (it failed, was not reached yet, or is a folder) is written at its turn as
-// without the pool, so that what the call writes, passes over and reports is what the serial call does.
+// in the destination. Folders of their own, one for each thread: files made in a folder that moves go into or
+// come from wait on that folder's lock in the file system, and the threads would gain nothing. Where the file
+// system has files without a name (Linux), the files written ahead have none until they are named where they
+// go.
+// A thread places what it has written itself, making the folders on its way, when nothing under the name
+// is there and every earlier entry whose path meets the entry's (path_meetings) has had its turn: the
+// entries in between touch none of its names, so it ends as at its turn. Folder entries are made so too.
+// The turns, in the archive's order, then only tell the watch. Everything else is done at its turn: an entry
+// written ahead whose place was not free is moved there then, and an entry not written cleanly ahead (it
+// failed, was not reached yet, or its path meets one not ended yet) is written as without the pool, so that
+// what the call writes, passes over and reports is what the serial call does. When the call ends early, the
+// entries placed ahead of the last turn go again, with the folders that only they made.
 #pragma once
 
 #include <atomic>
@@ -20,9 +25,12 @@
 #include <vector>
 
 #include "archive/archive_entries.h"
+#include "archive/entry_names.h"
 #include "archive/extraction_settings.h"
 #include "archive/extraction_watch.h"
 #include "archive/output_folders.h"
+#include "archive/path_meetings.h"
+#include "archive/shared_folders.h"
 #include "common/secret_text.h"
 #include "platform/platform.h"
 
@@ -33,12 +41,15 @@ unsigned pool_size(const ExtractionSettings& settings, std::size_t entries);
 
 class StagingPool {
  public:
-  // Writes the entries from `first` on into the destination, which must exist; asks the watch, from its
-  // threads, whether to stop. All of its arguments must outlive it.
+  // Writes the entries from `first` on into the destination, which must exist, the entries before having
+  // entered the turns' folders; asks the watch, from its threads, whether to stop. All of its arguments must
+  // outlive it.
   StagingPool(const std::string& archive_path, const std::vector<ArchiveEntry>& entries, std::size_t first,
               const common::SecretText& password, const ExtractionSettings& settings,
-              const std::string& destination, const ExtractionWatch& watch, unsigned threads);
-  // Stops and joins the threads, then removes every file written ahead that was not taken, and their folder.
+              const std::string& destination, const OutputFolders& folders, const ExtractionWatch& watch,
+              unsigned threads);
+  // Stops and joins the threads, then removes every file written or placed ahead that was not taken, the
+  // folders that no turn entered, and the threads' folders.
   ~StagingPool();
   StagingPool(const StagingPool&) = delete;
   StagingPool& operator=(const StagingPool&) = delete;
@@ -48,6 +59,9 @@ class StagingPool {
   // written at its turn as without the pool.
   bool place(std::size_t index, const ArchiveEntry& entry, OutputFolders& folders, ExtractionWatch& watch);
 
+  // After an entry written at its turn, whether it ended or threw: the folders that it entered stay.
+  void keep_entered(const OutputFolders& folders);
+
  private:
   // A file written ahead, still open: named in one of the threads' folders, or unnamed where the file system
   // has such files, so that no folder but the entry's own ever holds it under a name.
@@ -55,10 +69,20 @@ class StagingPool {
     const platform::Folder* folder = nullptr;
     std::string name;  // empty for an unnamed file
     platform::WritableFile file;
+    platform::FileIdentity placed;  // of the file placed ahead, closed then
   };
-  std::optional<WrittenAhead> take(std::size_t index);
+  enum class State { waiting, writing, written, placed, not_written, taken };
+  struct Taken {
+    State state;  // written, placed or not_written
+    WrittenAhead ahead;
+  };
+  Taken take(std::size_t index);
   static bool move_into_place(WrittenAhead& ahead, const platform::Folder& folder, const std::string& name);
-  enum class State { waiting, writing, written, not_written, taken };
+  // A folder that a thread made on an entry's way, by its names from the destination.
+  struct MadeFolder {
+    std::uint32_t id;
+    std::vector<std::string> names;
+  };
   struct WorkFolder {
     std::string name;
     platform::Folder folder;
@@ -67,6 +91,17 @@ class StagingPool {
   void write_entries(const platform::Folder& folder);
   std::optional<WrittenAhead> write_ahead(void* handle, const ArchiveEntry& entry,
                                          const platform::Folder& folder) const;
+  // Whether the entry may be placed ahead now: every earlier entry whose path meets its own has had its turn.
+  bool may_place_ahead(std::size_t index) const;
+  // Where a written file (or a folder entry, without one) stands after its try to be placed ahead.
+  enum class Ahead { placed, written, lost };
+  Ahead place_ahead(std::size_t index, const EntryPath& path, WrittenAhead* ahead);
+  // Removes what a thread placed for an entry whose turn did not come.
+  void remove_placed(std::size_t index, const WrittenAhead& ahead) const;
+  void remove_made_folders();
+  // The folder that the names lead to from the destination, each opened in the one above; not open when one
+  // is not there.
+  platform::Folder walk_to(const std::vector<std::string>& names, std::size_t count) const;
   bool stopping() const;
   // Under the lock: whether a thread may write the next entry ahead, with `slack` entries more free.
   bool has_room(std::size_t slack) const;
@@ -80,6 +115,9 @@ class StagingPool {
   const ExtractionWatch& watch_;
   const std::size_t window_;
   platform::Folder destination_;
+  const PathMeetings meetings_;
+  std::vector<bool> kept_;  // by folder id: whether a turn entered the folder; touched by the turns alone
+  SharedFolders shared_folders_;
   std::vector<WorkFolder> work_folders_;
   bool unnamed_files_ = false;  // whether the destination's file system has files named after they are written
 
@@ -90,8 +128,10 @@ class StagingPool {
   std::optional<std::size_t> awaited_;
   std::vector<State> states_;
   std::vector<WrittenAhead> written_;
+  std::vector<MadeFolder> made_folders_;
   std::size_t next_;  // the next entry a thread takes up
   std::size_t turn_;  // the entry whose turn it is
+  std::atomic<std::size_t> ended_;  // the entries before it have had their turns
   std::uint64_t bytes_ahead_ = 0;  // of the entries written ahead and not taken yet
   std::atomic<bool> stopping_{false};  // set under the lock, read by the threads between pieces without it
   std::vector<std::thread> threads_;  // last: they start once everything else is ready

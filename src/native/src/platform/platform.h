@@ -28,6 +28,15 @@ std::size_t longest_path();
 // Creates exactly one folder; fails when something exists at the path or its parent is missing.
 bool create_folder(const std::string& path);
 
+// What tells a file from the other files of its volume while it exists (and the volume, where that is cheap
+// to learn); unknown (all zero) when the system does not tell.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  bool known() const { return volume != 0 || file != 0; }
+  bool operator==(const FileIdentity& other) const { return volume == other.volume && file == other.file; }
+};
+
 // A file open for writing, closed when destroyed. Each entry's file is opened once: written, given its
 // times and closed through the same handle.
 class WritableFile {
@@ -57,6 +66,8 @@ class WritableFile {
 
   // False when the system reports a failure on closing.
   bool close();
+
+  FileIdentity identity() const;
 
   // The value that a failed open gives on both platforms: neither a descriptor nor a Windows handle.
   static constexpr std::intptr_t closed_handle = -1;
@@ -120,6 +131,9 @@ class Folder {
   // is under the name, through its handle; false, and nothing moved, when something is there, the move fails
   // or the platform moves no open file (POSIX).
   bool move_open_file(const WritableFile& file, const std::string& name) const;
+  // Removes the child file under the name if it is still the file of that identity; a file put under the name
+  // since, or a link, is left.
+  bool remove_file_of(const std::string& name, const FileIdentity& identity) const;
   // Moves a closed child file to another folder's child where nothing is under that name; false, and nothing
   // moved, when something is, or the move fails.
   bool move_to_new_name(const std::string& name, const Folder& to, const std::string& to_name) const;
@@ -149,5 +163,8 @@ bool has_windows_file_names();
 // Whether an open Folder keeps its folder in place (Windows, by its sharing), so that no folder held open can
 // have been removed or replaced since it was opened.
 bool open_folders_stay_in_place();
+
+// How many threads writing files at once the file system serves to good effect: more gain nothing.
+unsigned file_writers_served();
 
 }  // namespace platform

@@ -182,15 +182,30 @@ std::wstring narrow_name_to_utf16(const std::string& name) {
   return wide;
 }
 
-using SetInformationFile = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, FILE_INFORMATION_CLASS);
+// NtSetInformationFile and NtQueryInformationFile.
+using FileInformationCall = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, FILE_INFORMATION_CLASS);
 
 // Looked up in ntdll, which every process has loaded, rather than imported: the module imports from the
 // kernel library and the C runtime alone.
-SetInformationFile set_information_file() {
+FileInformationCall ntdll_file_call(const char* name) {
   const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
   return ntdll == nullptr ? nullptr
-                          : reinterpret_cast<SetInformationFile>(
-                                reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "NtSetInformationFile")));
+                          : reinterpret_cast<FileInformationCall>(
+                                reinterpret_cast<void (*)()>(GetProcAddress(ntdll, name)));
+}
+
+// The file's number on its volume (FileInternalInformation), which the system keeps without asking the
+// volume for its serial number, as FileIdInfo does, at a round trip to wine's mount manager.
+constexpr auto file_internal_information = static_cast<FILE_INFORMATION_CLASS>(6);
+
+FileIdentity identity_of(HANDLE handle) {
+  const FileInformationCall query = ntdll_file_call("NtQueryInformationFile");
+  LARGE_INTEGER index{};
+  IO_STATUS_BLOCK status{};
+  if (query == nullptr || !NT_SUCCESS(query(handle, &status, &index, sizeof index, file_internal_information))) {
+    return {};
+  }
+  return {0, static_cast<std::uint64_t>(index.QuadPart)};
 }
 
 }  // namespace
@@ -206,7 +221,7 @@ WritableFile Folder::create_movable_file(const std::string& name) const {
 // a path of its own and, under wine, normalise it), and the call refuses a name that is taken.
 // A path past MAX_PATH is left to the move by name, which takes one only in a host that is aware of long paths.
 bool Folder::move_open_file(const WritableFile& file, const std::string& name) const {
-  const SetInformationFile set_information = set_information_file();
+  const FileInformationCall set_information = ntdll_file_call("NtSetInformationFile");
   if (!file.is_open() || !is_open() || set_information == nullptr) return false;
   if (GetFullPathNameA(child_path(path_, name).c_str(), 0, nullptr, nullptr) >= MAX_PATH) return false;
   const std::wstring wide = narrow_name_to_utf16(name);
@@ -231,6 +246,27 @@ bool Folder::link_file(const WritableFile&, const std::string&) const { return f
 
 bool Folder::remove_file(const std::string& name) const {
   return DeleteFileA(child_path(path_, name).c_str()) != 0;
+}
+
+FileIdentity WritableFile::identity() const { return identity_of(reinterpret_cast<HANDLE>(handle_)); }
+
+// The name is opened itself, never what a reparse point there points at, and removed through that handle,
+// which is the file that was compared.
+bool Folder::remove_file_of(const std::string& name, const FileIdentity& identity) const {
+  if (!identity.known()) return false;
+  const HANDLE handle = CreateFileA(child_path(path_, name).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  FILE_BASIC_INFO basic{};
+  const bool plain = GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) &&
+                     (basic.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  const bool removed = plain && identity_of(handle) == identity &&
+                       SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+  CloseHandle(handle);
+  return removed;
 }
 
 bool Folder::remove_child(const std::string& name) const {
@@ -265,5 +301,9 @@ std::uint32_t random_number() {
 bool has_windows_file_names() { return true; }
 
 bool open_folders_stay_in_place() { return true; }
+
+// Under wine every file call of every thread waits on one server process: 8 threads were no faster than 4
+// with 1000 small entries and a tenth slower with 16000.
+unsigned file_writers_served() { return 4; }
 
 }  // namespace platform

@@ -1,0 +1,74 @@
+#include "archive/shared_folders.h"
+
+#include <utility>
+
+namespace archive {
+namespace {
+
+// Folders kept open at once: enough for the folders that entries in flight go into, few enough for the
+// descriptors a process has.
+constexpr std::size_t most_open = 256;
+
+}  // namespace
+
+SharedFolders::SharedFolders(const platform::Folder& destination, const PathMeetings& meetings)
+    : destination_(destination),
+      meetings_(meetings),
+      open_(meetings.folder_count()),
+      opening_(meetings.folder_count(), false) {}
+
+const platform::Folder* SharedFolders::enter(std::size_t index, const std::vector<std::string>& names,
+                                             platform::Folder& spare, std::vector<std::size_t>& made) {
+  const std::uint32_t* ids = meetings_.folders_begin(index);
+  const platform::Folder* parent = &destination_;
+  std::size_t level = names.size();
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    while (level > 0 && !open_[ids[level - 1]].is_open()) --level;
+    if (level > 0) parent = &open_[ids[level - 1]];
+  }
+  for (; level < names.size() && parent != nullptr; ++level) {
+    parent = open_kept(ids[level], *parent, names[level], level, spare, made);
+  }
+  return parent;
+}
+
+const platform::Folder* SharedFolders::open_kept(std::uint32_t id, const platform::Folder& parent,
+                                                 const std::string& name, std::size_t level, platform::Folder& spare,
+                                                 std::vector<std::size_t>& made) {
+  {
+    std::unique_lock<std::mutex> hold(lock_);
+    opened_.wait(hold, [&] { return !opening_[id]; });
+    if (open_[id].is_open()) return &open_[id];
+    opening_[id] = true;
+  }
+  platform::Folder child = parent.open_child(name);
+  if (!child.is_open()) {
+    // A creation that fails may have met the same folder, made a moment before at an entry's turn.
+    if (parent.create_child(name)) made.push_back(level + 1);
+    child = parent.open_child(name);
+  }
+  const platform::Folder* result = nullptr;
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    opening_[id] = false;
+    if (child.is_open() && open_count_ < most_open) {
+      open_[id] = std::move(child);
+      ++open_count_;
+      result = &open_[id];
+    } else if (child.is_open()) {
+      spare = std::move(child);
+      result = &spare;
+    }
+  }
+  opened_.notify_all();
+  return result;
+}
+
+void SharedFolders::close_all() {
+  const std::lock_guard<std::mutex> hold(lock_);
+  for (platform::Folder& folder : open_) folder = platform::Folder();
+  open_count_ = 0;
+}
+
+}  // namespace archive

@@ -1,0 +1,46 @@
+// The folders that the pool's threads place entries into: each opened once, by its name in the one above and
+// never through a link, and then shared by every thread, so that the threads' entries, which take turns
+// between folders, do not open them again and again.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "archive/path_meetings.h"
+#include "platform/platform.h"
+
+namespace archive {
+
+class SharedFolders {
+ public:
+  // All arguments must outlive it.
+  SharedFolders(const platform::Folder& destination, const PathMeetings& meetings);
+
+  // The folder at the end of the entry's way, every folder on it made where missing, the levels (from 1) of
+  // those this call made added to `made`; null when one is no plain folder or cannot be made. A folder
+  // beyond those kept open is held by `spare`.
+  const platform::Folder* enter(std::size_t index, const std::vector<std::string>& names, platform::Folder& spare,
+                                std::vector<std::size_t>& made);
+
+  // Closes every folder, which Windows would otherwise keep from being removed.
+  void close_all();
+
+ private:
+  const platform::Folder& destination_;
+  const PathMeetings& meetings_;
+  // Opens the child of the parent and keeps it under the id, unless another thread is opening it already,
+  // which is then waited for; false when the folder cannot be had.
+  const platform::Folder* open_kept(std::uint32_t id, const platform::Folder& parent, const std::string& name,
+                                    std::size_t level, platform::Folder& spare, std::vector<std::size_t>& made);
+
+  std::mutex lock_;
+  std::condition_variable opened_;
+  std::vector<platform::Folder> open_;  // by folder id; an open one stays as it is until close_all
+  std::vector<bool> opening_;            // by folder id: a thread is opening it
+  std::size_t open_count_ = 0;
+};
+
+}  // namespace archive
