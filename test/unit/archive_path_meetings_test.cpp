@@ -47,15 +47,17 @@ TEST(PathMeetings, EachEntryAwaitsTheLastEarlierEntryWhosePathMeetsItsOwn) {
   }
 }
 
-TEST(PathMeetings, NamesEachFolderOnceWhateverTheCaseOfItsLetters) {
-  const PathMeetings meetings = meetings_of({"d/e/a.txt", "D/f/", "d/E/b.txt"});
-  EXPECT_EQ(meetings.folder_count(), 3u);
+// A folder is named by its spelling: where the file system tells case, "D" and "d" are two folders.
+TEST(PathMeetings, NamesEachFolderOnceForEachSpelling) {
+  const PathMeetings meetings = meetings_of({"d/e/a.txt", "D/f/", "d/E/b.txt", "d/e/c.txt"});
+  EXPECT_EQ(meetings.folder_count(), 5u);  // d, d/e, D, D/f, d/E
   const std::vector<std::uint32_t> first(meetings.folders_begin(0), meetings.folders_end(0));
-  const std::vector<std::uint32_t> third(meetings.folders_begin(2), meetings.folders_end(2));
-  EXPECT_EQ(first, third);
-  EXPECT_EQ(meetings.folder_id({"D", "e"}), first[1]);
-  EXPECT_EQ(meetings.folder_id({"d", "f"}), meetings.folders_begin(1)[1]);
-  EXPECT_EQ(meetings.folder_id({"d", "g"}), none);
+  const std::vector<std::uint32_t> last(meetings.folders_begin(3), meetings.folders_end(3));
+  EXPECT_EQ(first, last);
+  EXPECT_EQ(meetings.folder_id({"d", "e"}), first[1]);
+  EXPECT_EQ(meetings.folder_id({"d", "E"}), meetings.folders_begin(2)[1]);
+  EXPECT_NE(meetings.folder_id({"d", "E"}), first[1]);
+  EXPECT_EQ(meetings.folder_id({"D", "e"}), none);
   EXPECT_EQ(meetings.folder_id({"d", "e", "a.txt"}), none);
 }
 

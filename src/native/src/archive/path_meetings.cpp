@@ -43,14 +43,15 @@ PathMeetings::PathMeetings(const std::vector<ArchiveEntry>& entries) : awaited_(
       spelling += name;
       Key& folder = keys_[key];
       await(folder.last_file);
-      if (folder.folder == UINT32_MAX) {
-        folder.folder = folder_count_++;
+      if (folder.spelling.empty()) {
         folder.spelling = spelling;
       } else if (folder.spelling != spelling) {
         await(folder.last_folder);
       }
       folder.last_folder = index;
-      folder_ids_.push_back(folder.folder);
+      const auto [id, added] = folders_.try_emplace(spelling, folder_count_);
+      if (added) ++folder_count_;
+      folder_ids_.push_back(id->second);
     }
     if (!path.file.empty()) {
       unknown = unknown || may_fold_unknown(path.file);
@@ -70,11 +71,13 @@ PathMeetings::PathMeetings(const std::vector<ArchiveEntry>& entries) : awaited_(
 }
 
 std::size_t PathMeetings::folder_id(const std::vector<std::string>& names) const {
-  std::string key;
-  for (const std::string& name : names) append_folded(key, name);
-  const auto found = keys_.find(key);
-  if (found == keys_.end() || found->second.folder == UINT32_MAX) return none;
-  return found->second.folder;
+  std::string spelling;
+  for (const std::string& name : names) {
+    if (!spelling.empty()) spelling += '/';
+    spelling += name;
+  }
+  const auto found = folders_.find(spelling);
+  return found == folders_.end() ? none : found->second;
 }
 
 }  // namespace archive

@@ -245,15 +245,28 @@ StagingPool::Taken StagingPool::take(std::size_t index) {
     wake_threads();
     return {State::not_written, {}};
   }
-  awaited_ = index;
-  entry_ended_.wait(hold, [&] { return states_[index] != State::writing; });
-  awaited_.reset();
+  if (states_[index] == State::writing) {
+    // The threads place most entries themselves, so the turn catches up with them and would wait at nearly
+    // every entry: it waits for the entries in their hands at once, as under wine each wait and each wake is a
+    // round trip to the server.
+    awaited_ = index;
+    awaited_end_ = std::min(next_, index + work_folders_.size());
+    entry_ended_.wait(hold, [&] { return !writing_between(index, awaited_end_); });
+    awaited_.reset();
+  }
   const State state = states_[index];
   states_[index] = State::taken;
   bytes_ahead_ -= entries_[index].size;
   wake_threads();
   if (state == State::not_written) return {state, {}};
   return {state, std::move(written_[index])};
+}
+
+bool StagingPool::writing_between(std::size_t begin, std::size_t end) const {
+  for (std::size_t index = begin; index < end; ++index) {
+    if (states_[index] == State::writing) return true;
+  }
+  return false;
 }
 
 bool StagingPool::may_place_ahead(std::size_t index) const {
@@ -325,7 +338,7 @@ void StagingPool::write_entries(const platform::Folder& folder) {
       states_[index] = ahead == Ahead::placed    ? State::placed
                        : ahead == Ahead::written ? State::written
                                                  : State::not_written;
-      awaited = awaited_ == index;
+      awaited = awaited_ && index >= *awaited_ && index < awaited_end_ && !writing_between(*awaited_, awaited_end_);
     }
     if (awaited) entry_ended_.notify_one();
   }

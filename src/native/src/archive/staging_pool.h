@@ -93,6 +93,7 @@ class StagingPool {
                                          const platform::Folder& folder) const;
   // Whether the entry may be placed ahead now: every earlier entry whose path meets its own has had its turn.
   bool may_place_ahead(std::size_t index) const;
+  bool writing_between(std::size_t begin, std::size_t end) const;  // under the lock
   // Where a written file (or a folder entry, without one) stands after its try to be placed ahead.
   enum class Ahead { placed, written, lost };
   Ahead place_ahead(std::size_t index, const EntryPath& path, WrittenAhead* ahead);
@@ -123,9 +124,10 @@ class StagingPool {
 
   mutable std::mutex lock_;
   std::condition_variable window_moved_;  // for threads that are as far ahead as they may go
-  std::condition_variable entry_ended_;   // for the turn, waiting on the entry `awaited_`
+  std::condition_variable entry_ended_;   // for the turn, waiting on the entries from `awaited_` on
   std::size_t threads_waiting_ = 0;
   std::optional<std::size_t> awaited_;
+  std::size_t awaited_end_ = 0;  // the turn waits until no entry from awaited_ to this one is being written
   std::vector<State> states_;
   std::vector<WrittenAhead> written_;
   std::vector<MadeFolder> made_folders_;
