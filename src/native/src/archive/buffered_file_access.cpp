@@ -66,9 +66,17 @@ const Block* block_at(const zlib_filefunc64_def& inner, BufferedStream& stream, 
 }
 
 uLong ZCALLBACK read_buffered(voidpf opaque, voidpf stream_pointer, void* buffer, uLong size) {
-  const zlib_filefunc64_def& inner = inner_of(opaque);
   BufferedStream& stream = stream_of(stream_pointer);
   auto* out = static_cast<unsigned char*>(buffer);
+  // minizip reads the directory's records a byte or a few at a time: those come from the block last used.
+  const Block& last = stream.blocks[stream.last_used];
+  if (last.start != no_block && stream.position >= last.start && stream.position - last.start < last.length &&
+      size <= last.length - (stream.position - last.start)) {
+    std::memcpy(out, last.data + (stream.position - last.start), size);
+    stream.position += size;
+    return size;
+  }
+  const zlib_filefunc64_def& inner = inner_of(opaque);
   uLong done = 0;
   while (done < size) {
     const ZPOS64_T offset = stream.position % buffered_block_size;
