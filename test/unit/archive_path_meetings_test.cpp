@@ -54,11 +54,11 @@ TEST(PathMeetings, NamesEachFolderOnceForEachSpelling) {
   const std::vector<std::uint32_t> first(meetings.folders_begin(0), meetings.folders_end(0));
   const std::vector<std::uint32_t> last(meetings.folders_begin(3), meetings.folders_end(3));
   EXPECT_EQ(first, last);
-  EXPECT_EQ(meetings.folder_id({"d", "e"}), first[1]);
-  EXPECT_EQ(meetings.folder_id({"d", "E"}), meetings.folders_begin(2)[1]);
-  EXPECT_NE(meetings.folder_id({"d", "E"}), first[1]);
-  EXPECT_EQ(meetings.folder_id({"D", "e"}), none);
-  EXPECT_EQ(meetings.folder_id({"d", "e", "a.txt"}), none);
+  EXPECT_EQ(meetings.folder_id("d/e"), first[1]);
+  EXPECT_EQ(meetings.folder_id("d/E"), meetings.folders_begin(2)[1]);
+  EXPECT_NE(meetings.folder_id("d/E"), first[1]);
+  EXPECT_EQ(meetings.folder_id("D/e"), none);
+  EXPECT_EQ(meetings.folder_id("d/e/a.txt"), none);
 }
 
 }  // namespace

@@ -70,12 +70,7 @@ PathMeetings::PathMeetings(const std::vector<ArchiveEntry>& entries) : awaited_(
   folder_starts_.push_back(folder_ids_.size());
 }
 
-std::size_t PathMeetings::folder_id(const std::vector<std::string>& names) const {
-  std::string spelling;
-  for (const std::string& name : names) {
-    if (!spelling.empty()) spelling += '/';
-    spelling += name;
-  }
+std::size_t PathMeetings::folder_id(const std::string& spelling) const {
   const auto found = folders_.find(spelling);
   return found == folders_.end() ? none : found->second;
 }

@@ -31,9 +31,9 @@ class PathMeetings {
     return folder_ids_.data() + folder_starts_[index + 1];
   }
 
-  // The id of the folder that these names, spelled so, lead to from the destination; none when no entry's way
-  // has it.
-  std::size_t folder_id(const std::vector<std::string>& names) const;
+  // The id of the folder that this path from the destination ("/" between its names) leads to, spelled so;
+  // none when no entry's way has it.
+  std::size_t folder_id(const std::string& spelling) const;
 
   std::size_t folder_count() const { return folder_count_; }
 

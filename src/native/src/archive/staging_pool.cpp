@@ -170,10 +170,11 @@ void StagingPool::remove_made_folders() {
 }
 
 void StagingPool::keep_entered(const OutputFolders& folders) {
-  std::vector<std::string> names;
+  std::string spelling;
   for (std::size_t level = 1; level <= folders.depth(); ++level) {
-    names.push_back(folders.name_at(level));
-    const std::size_t id = meetings_.folder_id(names);
+    if (level > 1) spelling += '/';
+    spelling += folders.name_at(level);
+    const std::size_t id = meetings_.folder_id(spelling);
     if (id != PathMeetings::none) kept_[id] = true;
   }
 }
