@@ -192,6 +192,17 @@ test('device names and alternate streams are refused where Windows would open th
   assert.deepStrictEqual(written, expected);
 });
 
+test('names with trailing dots or spaces are written where the host puts them, over a file already there', () => {
+  const destination = scratch();
+  fs.writeFileSync(path.join(destination, 'a'), 'before');
+  assert.strictEqual(addon.u(archive('trailing-dots.zip'), destination, ''), true);
+  const bytes = (text) => Buffer.from(text).toString('base64');
+  const expected = onWindows ? { a: bytes('dot'), b: bytes('space'), d: 'folder', 'd/c.txt': bytes('in a dotted folder') }
+    : { a: bytes('before'), 'a.': bytes('dot'), 'b ': bytes('space'), 'd.': 'folder',
+      'd./c.txt': bytes('in a dotted folder') };
+  assert.deepStrictEqual(treeOf(destination), expected);
+});
+
 test('a damaged or unsupported entry stops the extraction with its message after the entries before it', () => {
   const cases = [
     ['crc-mismatch.zip', "Error -105 openinginternal file 'c.txt' in zip"],

@@ -219,10 +219,12 @@ WritableFile Folder::create_movable_file(const std::string& name) const {
 // Renamed through its own handle, the file is not opened again by name; the new name is taken relative to
 // this folder's handle, as one name that nothing turns into a path (kernelbase's rename call would read it as
 // a path of its own and, under wine, normalise it), and the call refuses a name that is taken.
-// A path past MAX_PATH is left to the move by name, which takes one only in a host that is aware of long paths.
+// A path past MAX_PATH is left to the move by name, which takes one only in a host that is aware of long paths,
+// and so is a name ending in a dot or a space: the narrow calls drop those, this one would keep them.
 bool Folder::move_open_file(const WritableFile& file, const std::string& name) const {
   const FileInformationCall set_information = ntdll_file_call("NtSetInformationFile");
   if (!file.is_open() || !is_open() || set_information == nullptr) return false;
+  if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
   if (GetFullPathNameA(child_path(path_, name).c_str(), 0, nullptr, nullptr) >= MAX_PATH) return false;
   const std::wstring wide = narrow_name_to_utf16(name);
   if (wide.empty()) return false;
