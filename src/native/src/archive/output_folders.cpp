@@ -102,11 +102,9 @@ bool OutputFolders::enter(const std::vector<std::string>& names, bool look_again
   for (std::size_t level = kept; level < names.size(); ++level) {
     const platform::Folder& parent = at(level);
     platform::Folder child = parent.open_child(names[level]);
-    if (!child.is_open()) {
-      // A creation that fails may have met the same folder, made a moment before by a thread of the pool.
-      parent.create_child(names[level]);
-      child = parent.open_child(names[level]);
-    }
+    // A creation that fails may have met the same folder, made a moment before by a thread of the pool.
+    if (!child.is_open()) child = parent.make_child(names[level]);
+    if (!child.is_open()) child = parent.open_child(names[level]);
     if (!child.is_open()) return false;
     chain_.push_back({names[level], std::move(child)});
   }

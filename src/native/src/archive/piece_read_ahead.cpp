@@ -30,7 +30,7 @@ PieceReadAhead::PieceReadAhead(unzFile handle) : handle_(handle) {
 PieceReadAhead::~PieceReadAhead() {
   if (!thread_.joinable()) return;
   {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const std::lock_guard<platform::Lock> lock(mutex_);
     stopping_ = true;
   }
   changed_.notify_all();
@@ -46,7 +46,7 @@ int PieceReadAhead::give_piece(voidpf opaque, char* buffer, uInt size) {
 
 // minizip asks for the pieces in their order and with their sizes, so the next slot holds the piece it wants.
 int PieceReadAhead::take_piece(char* buffer, uInt size) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  std::unique_lock<platform::Lock> lock(mutex_);
   taker_waits_ = true;
   changed_.wait(lock, [this] { return read_ > taken_ || finished_; });
   taker_waits_ = false;
@@ -76,7 +76,7 @@ void PieceReadAhead::read_pieces() {
     if (size == 0) break;
     {
       // Once the slots are full, the thread sleeps until half are free, rather than waking for each one.
-      std::unique_lock<std::mutex> lock(mutex_);
+      std::unique_lock<platform::Lock> lock(mutex_);
       if (index - taken_ >= slot_count) {
         reader_waits_ = true;
         changed_.wait(lock, [this, index] { return stopping_ || index - taken_ <= slot_count / 2; });
@@ -88,7 +88,7 @@ void PieceReadAhead::read_pieces() {
     bool wake_taker = false;
     const int code = unzReadNextPiece(&reader_, &slots_[slot * largest_piece_]);
     {
-      const std::lock_guard<std::mutex> lock(mutex_);
+      const std::lock_guard<platform::Lock> lock(mutex_);
       codes_[slot] = code;
       sizes_[slot] = size;
       std::copy(std::begin(reader_.keys), std::end(reader_.keys), keys_after_[slot].begin());
@@ -99,7 +99,7 @@ void PieceReadAhead::read_pieces() {
     if (code != UNZ_OK) break;
   }
   {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const std::lock_guard<platform::Lock> lock(mutex_);
     finished_ = true;
   }
   changed_.notify_all();

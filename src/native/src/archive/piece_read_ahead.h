@@ -4,12 +4,11 @@
 #pragma once
 
 #include <array>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "platform/thread_sync.h"
 #include "unzip.h"
 #include "unzip_pieces.h"
 
@@ -46,8 +45,8 @@ class PieceReadAhead {
   std::array<Keys, slot_count> keys_after_{};  // the decryption keys after each slot's piece
   Keys given_keys_{};                          // after the last piece given to minizip
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
+  platform::Lock mutex_;
+  platform::Signal changed_;
   std::uint64_t read_ = 0;   // pieces the thread has read, each good or the one that failed
   std::uint64_t taken_ = 0;  // pieces given to minizip
   bool stopping_ = false;

@@ -23,7 +23,7 @@ const platform::Folder* SharedFolders::enter(std::size_t index, const std::vecto
   const platform::Folder* parent = &destination_;
   std::size_t level = names.size();
   {
-    const std::lock_guard<std::mutex> hold(lock_);
+    const std::lock_guard<platform::Lock> hold(lock_);
     while (level > 0 && !open_[ids[level - 1]].is_open()) --level;
     if (level > 0) parent = &open_[ids[level - 1]];
   }
@@ -37,20 +37,23 @@ const platform::Folder* SharedFolders::open_kept(std::uint32_t id, const platfor
                                                  const std::string& name, std::size_t level, platform::Folder& spare,
                                                  std::vector<std::size_t>& made) {
   {
-    std::unique_lock<std::mutex> hold(lock_);
+    std::unique_lock<platform::Lock> hold(lock_);
     opened_.wait(hold, [&] { return !opening_[id]; });
     if (open_[id].is_open()) return &open_[id];
     opening_[id] = true;
   }
   platform::Folder child = parent.open_child(name);
   if (!child.is_open()) {
-    // A creation that fails may have met the same folder, made a moment before at an entry's turn.
-    if (parent.create_child(name)) made.push_back(level + 1);
-    child = parent.open_child(name);
+    child = parent.make_child(name);
+    if (child.is_open()) {
+      made.push_back(level + 1);
+    } else {
+      child = parent.open_child(name);  // made a moment before at an entry's turn, perhaps
+    }
   }
   const platform::Folder* result = nullptr;
   {
-    const std::lock_guard<std::mutex> hold(lock_);
+    const std::lock_guard<platform::Lock> hold(lock_);
     opening_[id] = false;
     if (child.is_open() && open_count_ < most_open) {
       open_[id] = std::move(child);
@@ -66,7 +69,7 @@ const platform::Folder* SharedFolders::open_kept(std::uint32_t id, const platfor
 }
 
 void SharedFolders::close_all() {
-  const std::lock_guard<std::mutex> hold(lock_);
+  const std::lock_guard<platform::Lock> hold(lock_);
   for (platform::Folder& folder : open_) folder = platform::Folder();
   open_count_ = 0;
 }

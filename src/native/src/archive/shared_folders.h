@@ -3,14 +3,13 @@
 // between folders, do not open them again and again.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "archive/path_meetings.h"
 #include "platform/platform.h"
+#include "platform/thread_sync.h"
 
 namespace archive {
 
@@ -36,8 +35,8 @@ class SharedFolders {
   const platform::Folder* open_kept(std::uint32_t id, const platform::Folder& parent, const std::string& name,
                                     std::size_t level, platform::Folder& spare, std::vector<std::size_t>& made);
 
-  std::mutex lock_;
-  std::condition_variable opened_;
+  platform::Lock lock_;
+  platform::Signal opened_;
   std::vector<platform::Folder> open_;  // by folder id; an open one stays as it is until close_all
   std::vector<bool> opening_;            // by folder id: a thread is opening it
   std::size_t open_count_ = 0;

@@ -90,7 +90,7 @@ StagingPool::StagingPool(const std::string& archive_path, const std::vector<Arch
 
 StagingPool::~StagingPool() {
   {
-    const std::lock_guard<std::mutex> hold(lock_);
+    const std::lock_guard<platform::Lock> hold(lock_);
     stopping_ = true;
   }
   window_moved_.notify_all();
@@ -237,7 +237,7 @@ bool StagingPool::move_into_place(WrittenAhead& ahead, const platform::Folder& f
 }
 
 StagingPool::Taken StagingPool::take(std::size_t index) {
-  std::unique_lock<std::mutex> hold(lock_);
+  std::unique_lock<platform::Lock> hold(lock_);
   ended_ = index;
   turn_ = index + 1;
   next_ = std::max(next_, turn_);  // entries before the turn are taken
@@ -283,7 +283,7 @@ StagingPool::Ahead StagingPool::place_ahead(std::size_t index, const EntryPath& 
   const platform::Folder* folder = shared_folders_.enter(index, path.folders, spare, made);
   if (!made.empty()) {
     const std::uint32_t* ids = meetings_.folders_begin(index);
-    const std::lock_guard<std::mutex> hold(lock_);
+    const std::lock_guard<platform::Lock> hold(lock_);
     for (const std::size_t level : made) {
       made_folders_.push_back({ids[level - 1], {path.folders.begin(), path.folders.begin() + level}});
     }
@@ -308,7 +308,7 @@ void StagingPool::write_entries(const platform::Folder& folder) {
   while (true) {
     std::size_t index = 0;
     {
-      std::unique_lock<std::mutex> hold(lock_);
+      std::unique_lock<platform::Lock> hold(lock_);
       if (!has_room(0)) {
         ++threads_waiting_;
         window_moved_.wait(hold, [&] { return stopping_ || has_room(window_slack()); });
@@ -334,7 +334,7 @@ void StagingPool::write_entries(const platform::Folder& folder) {
     }
     bool awaited = false;
     {
-      const std::lock_guard<std::mutex> hold(lock_);
+      const std::lock_guard<platform::Lock> hold(lock_);
       if (written) written_[index] = std::move(*written);
       states_[index] = ahead == Ahead::placed    ? State::placed
                        : ahead == Ahead::written ? State::written

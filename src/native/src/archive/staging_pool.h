@@ -15,10 +15,8 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -33,6 +31,7 @@
 #include "archive/shared_folders.h"
 #include "common/secret_text.h"
 #include "platform/platform.h"
+#include "platform/thread_sync.h"
 
 namespace archive {
 
@@ -122,9 +121,9 @@ class StagingPool {
   std::vector<WorkFolder> work_folders_;
   bool unnamed_files_ = false;  // whether the destination's file system has files named after they are written
 
-  mutable std::mutex lock_;
-  std::condition_variable window_moved_;  // for threads that are as far ahead as they may go
-  std::condition_variable entry_ended_;   // for the turn, waiting on the entries from `awaited_` on
+  mutable platform::Lock lock_;
+  platform::Signal window_moved_;  // for threads that are as far ahead as they may go
+  platform::Signal entry_ended_;   // for the turn, waiting on the entries from `awaited_` on
   std::size_t threads_waiting_ = 0;
   std::optional<std::size_t> awaited_;
   std::size_t awaited_end_ = 0;  // the turn waits until no entry from awaited_ to this one is being written

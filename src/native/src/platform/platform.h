@@ -112,6 +112,9 @@ class Folder {
   Folder open_child(const std::string& name) const;
   // Creates exactly one child folder; fails when something exists under the name.
   bool create_child(const std::string& name) const;
+  // Creates exactly one child folder and opens it; not open when something exists under the name or the
+  // folder cannot be made or opened.
+  Folder make_child(const std::string& name) const;
   // The child itself: a link is reported as neither folder nor regular file.
   PathStatus child_status(const std::string& name) const;
   bool can_write_child(const std::string& name) const;

@@ -69,6 +69,10 @@ bool Folder::create_child(const std::string& name) const {
   return mkdirat(static_cast<int>(handle_), name.c_str(), 0777) == 0;
 }
 
+Folder Folder::make_child(const std::string& name) const {
+  return create_child(name) ? open_child(name) : Folder();
+}
+
 PathStatus Folder::child_status(const std::string& name) const {
   struct stat info {};
   if (fstatat(static_cast<int>(handle_), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return {};

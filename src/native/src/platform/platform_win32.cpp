@@ -184,14 +184,25 @@ std::wstring narrow_name_to_utf16(const std::string& name) {
 
 // NtSetInformationFile and NtQueryInformationFile.
 using FileInformationCall = NTSTATUS(NTAPI*)(HANDLE, PIO_STATUS_BLOCK, PVOID, ULONG, FILE_INFORMATION_CLASS);
+using CreateFileCall = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, POBJECT_ATTRIBUTES, PIO_STATUS_BLOCK, PLARGE_INTEGER,
+                                        ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
 
 // Looked up in ntdll, which every process has loaded, rather than imported: the module imports from the
 // kernel library and the C runtime alone.
-FileInformationCall ntdll_file_call(const char* name) {
+template <typename Call>
+Call ntdll_call(const char* name) {
   const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
   return ntdll == nullptr ? nullptr
-                          : reinterpret_cast<FileInformationCall>(
-                                reinterpret_cast<void (*)()>(GetProcAddress(ntdll, name)));
+                          : reinterpret_cast<Call>(reinterpret_cast<void (*)()>(GetProcAddress(ntdll, name)));
+}
+FileInformationCall ntdll_file_call(const char* name) { return ntdll_call<FileInformationCall>(name); }
+
+// Whether a child's name, handed to the system's own calls relative to the folder's handle, names what the
+// narrow calls make of the child's path: they drop a name's trailing dots and spaces, and refuse a path past
+// their limit (MAX_PATH, 12 less for a folder) in a host that is not aware of long paths.
+bool narrow_calls_name_alike(const std::string& folder, const std::string& name, DWORD path_limit) {
+  if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
+  return GetFullPathNameA(child_path(folder, name).c_str(), 0, nullptr, nullptr) < path_limit;
 }
 
 // The file's number on its volume (FileInternalInformation), which the system keeps without asking the
@@ -219,13 +230,11 @@ WritableFile Folder::create_movable_file(const std::string& name) const {
 // Renamed through its own handle, the file is not opened again by name; the new name is taken relative to
 // this folder's handle, as one name that nothing turns into a path (kernelbase's rename call would read it as
 // a path of its own and, under wine, normalise it), and the call refuses a name that is taken.
-// A path past MAX_PATH is left to the move by name, which takes one only in a host that is aware of long paths,
-// and so is a name ending in a dot or a space: the narrow calls drop those, this one would keep them.
+// A name that the narrow calls would read otherwise is left to the move by name.
 bool Folder::move_open_file(const WritableFile& file, const std::string& name) const {
   const FileInformationCall set_information = ntdll_file_call("NtSetInformationFile");
   if (!file.is_open() || !is_open() || set_information == nullptr) return false;
-  if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
-  if (GetFullPathNameA(child_path(path_, name).c_str(), 0, nullptr, nullptr) >= MAX_PATH) return false;
+  if (!narrow_calls_name_alike(path_, name, MAX_PATH)) return false;
   const std::wstring wide = narrow_name_to_utf16(name);
   if (wide.empty()) return false;
   const std::size_t name_bytes = wide.size() * sizeof(wchar_t);
@@ -239,6 +248,34 @@ bool Folder::move_open_file(const WritableFile& file, const std::string& name) c
   IO_STATUS_BLOCK status{};
   return NT_SUCCESS(set_information(reinterpret_cast<HANDLE>(file.handle_), &status, rename, static_cast<ULONG>(size),
                                     FileRenameInformation));
+}
+
+// Made and opened in one call relative to this folder's handle, where the narrow calls take two paths from
+// the volume's root, and need no check of what was opened: it is the folder just made. Under wine each of
+// those is a round trip to its server. A name that the narrow calls would read otherwise is made by them.
+Folder Folder::make_child(const std::string& name) const {
+  const CreateFileCall create = ntdll_call<CreateFileCall>("NtCreateFile");
+  std::wstring wide;
+  if (is_open() && create != nullptr && narrow_calls_name_alike(path_, name, MAX_PATH - 12)) {
+    wide = narrow_name_to_utf16(name);
+  }
+  if (wide.empty() || wide.size() * sizeof(wchar_t) > 0xfffe) {
+    return create_child(name) ? open_child(name) : Folder();
+  }
+  UNICODE_STRING object_name{static_cast<USHORT>(wide.size() * sizeof(wchar_t)),
+                             static_cast<USHORT>(wide.size() * sizeof(wchar_t)), &wide[0]};
+  OBJECT_ATTRIBUTES attributes{};
+  InitializeObjectAttributes(&attributes, &object_name, OBJ_CASE_INSENSITIVE, reinterpret_cast<HANDLE>(handle_),
+                             nullptr);
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  IO_STATUS_BLOCK status{};
+  // The access and sharing of open_folder_handle.
+  const NTSTATUS result = create(&handle, GENERIC_READ | SYNCHRONIZE, &attributes, &status, nullptr,
+                                 FILE_ATTRIBUTE_NORMAL, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_CREATE,
+                                 FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT,
+                                 nullptr, 0);
+  if (!NT_SUCCESS(result)) return {};
+  return Folder(reinterpret_cast<std::intptr_t>(handle), child_path(path_, name));
 }
 
 // Windows has no files without a name that one can name afterwards.

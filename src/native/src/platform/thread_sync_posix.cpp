@@ -1,0 +1,33 @@
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/thread_sync.h"
+
+namespace platform {
+
+struct Lock::System {
+  std::mutex mutex;
+};
+
+struct Signal::System {
+  std::condition_variable condition;
+};
+
+Lock::Lock() : system_(std::make_unique<System>()) {}
+Lock::~Lock() = default;
+void Lock::lock() { system_->mutex.lock(); }
+void Lock::unlock() { system_->mutex.unlock(); }
+
+Signal::Signal() : system_(std::make_unique<System>()) {}
+Signal::~Signal() = default;
+
+void Signal::wait(std::unique_lock<Lock>& hold) {
+  std::unique_lock<std::mutex> held(hold.mutex()->system_->mutex, std::adopt_lock);
+  system_->condition.wait(held);
+  held.release();  // still locked: `hold` owns it again
+}
+
+void Signal::notify_one() { system_->condition.notify_one(); }
+void Signal::notify_all() { system_->condition.notify_all(); }
+
+}  // namespace platform
