@@ -89,4 +89,42 @@ TEST_F(SetFileTimes, LeavesTheTimeOfAnImpossibleDate) {
   }
 }
 
+// Each local time is the moment that mktime makes of it, in zones with summer times, half-hour changes and a
+// skipped day, at every half hour of the years around them: the skipped and repeated hours included.
+TEST_F(SetFileTimes, TakesEachLocalTimeAsMktimeDoes) {
+  ASSERT_TRUE(std::filesystem::remove(path("f.txt")));
+  platform::WritableFile file = platform::Folder::open(root_).create_file("f.txt");
+  ASSERT_TRUE(file.is_open());
+  for (const char* zone : {"Europe/Berlin", "America/Sao_Paulo", "Australia/Lord_Howe", "Pacific/Apia"}) {
+    ASSERT_TRUE(std::filesystem::exists(std::string("/usr/share/zoneinfo/") + zone)) << zone;
+    setenv("TZ", zone, 1);
+    tzset();
+    int checked = 0;
+    for (const int year : {2011, 2016}) {
+      for (int month = 1; month <= 12; ++month) {
+        const int days = month == 2 ? (year % 4 == 0 ? 29 : 28)
+                                    : (month == 4 || month == 6 || month == 9 || month == 11 ? 30 : 31);
+        for (int day = 1; day <= days; ++day) {
+          for (int half_hour = 0; half_hour < 48; ++half_hour) {
+            std::tm local{};
+            local.tm_year = year - 1900;
+            local.tm_mon = month - 1;
+            local.tm_mday = day;
+            local.tm_hour = half_hour / 2;
+            local.tm_min = half_hour % 2 * 30;
+            local.tm_isdst = -1;
+            std::tm normalised = local;
+            const std::time_t expected = std::mktime(&normalised);
+            file.set_times(dos(year, month, day, local.tm_hour, local.tm_min, 0));
+            ASSERT_EQ(modified(), expected) << zone << " " << year << "-" << month << "-" << day << " "
+                                            << local.tm_hour << ":" << local.tm_min;
+            ++checked;
+          }
+        }
+      }
+    }
+    EXPECT_EQ(checked, (365 + 366) * 48) << zone;
+  }
+}
+
 }  // namespace
