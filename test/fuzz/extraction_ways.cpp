@@ -1,6 +1,6 @@
 // ArchiveExtractor on mutated archives, each extracted three ways: every entry on the calling thread; with the
 // read-ahead for every encrypted entry, whatever its size; and with eight threads writing entries ahead of
-// their turns, however few. All must end the same way (the result or the exception's type and message) and
+// their turns and reading their local headers for the overlap check, however few. All must end the same way (the result or the exception's type and message) and
 // leave the same tree: names, kinds, bytes and times. All write to the same destination path, so that
 // messages naming it compare as they stand: each tree is moved aside before the next way runs.
 #include <chrono>
@@ -35,7 +35,7 @@ struct Way {
   ExtractionSettings settings;
 };
 const Way serial_way{"serially", {never, 1}};
-const Way other_ways[] = {{"with the read-ahead", {0, 1}}, {"on eight threads", {never, 8}}};
+const Way other_ways[] = {{"with the read-ahead", {0, 1}}, {"on eight threads", {never, 8, 32, 1}}};
 
 std::string extract(const fs::path& archive, const fs::path& destination, const ExtractionSettings& settings) {
   ArchiveExtractor extractor(archive.string(), common::SecretText("secret"), settings);

@@ -283,13 +283,19 @@ TEST_F(ArchiveExtractorTest, EntriesThatShareBytesAreRefusedBeforeAnythingIsWrit
       {"data that reaches into the next entry", R"([{"change": "grow", "record": 1, "size": "compressed", "by": 1}])",
        "Error overlapping internal file 'c.txt' in zip"},
   };
+  // The headers read on threads of their own, one for each entry, as well.
+  ExtractionSettings on_threads;
+  on_threads.threads = 3;
+  on_threads.headers_per_reader = 1;
   for (const Case& c : cases) {
-    fs::remove_all(destination_);
     make_from_recipe(recipe(R"([{"name": "a.txt", "text": "first"}, {"name": "b.txt", "text": "b", "repeat": 40},
                                 {"name": "c.txt", "text": "b", "repeat": 40}])",
                             c.changes));
-    EXPECT_EQ(failure_of_extract(), c.failure) << c.what;
-    EXPECT_FALSE(fs::exists(destination_)) << c.what;
+    for (const ExtractionSettings& settings : {ExtractionSettings{}, on_threads}) {
+      fs::remove_all(destination_);
+      EXPECT_EQ(failure_of_extract("", settings), c.failure) << c.what << ", threads " << settings.threads;
+      EXPECT_FALSE(fs::exists(destination_)) << c.what;
+    }
   }
 }
 

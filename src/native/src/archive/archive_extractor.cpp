@@ -20,6 +20,7 @@
 // A failure throws its message (archive_messages); the entries written before it stay.
 #include "archive/archive_extractor.h"
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -69,7 +70,8 @@ bool ArchiveExtractor::extract_all(const std::string& destination, ExtractionWat
   for (const ArchiveEntry& entry : written) bytes += entry.size;
   watch.started(listed.size(), bytes);
   const unsigned threads = pool_size(settings_, written.size());
-  refuse_overlapping_entries(handle, written, archive_path_, threads);
+  const std::size_t readers = std::min<std::size_t>(threads, written.size() / settings_.headers_per_reader);
+  refuse_overlapping_entries(handle, written, archive_path_, static_cast<unsigned>(readers));
 
   OutputFolders folders(destination);
   std::optional<StagingPool> pool;

@@ -20,6 +20,10 @@ struct ExtractionSettings {
   // With threads 0, fewer entries than this are all written on the calling thread, where starting threads
   // (nearly 2 ms each under wine) would cost more than they save.
   std::size_t pool_threshold = 32;
+  // With more than one thread, the overlap check reads the entries' local headers on a thread for each so many
+  // of them: under wine a thread's start and its own opening of the archive take as long as reading about
+  // 3000 headers, while on Linux threads gain little below that.
+  std::size_t headers_per_reader = 2048;
 };
 
 }  // namespace archive
