@@ -36,6 +36,7 @@ class PathMeetings {
   std::size_t folder_id(const std::string& spelling) const;
 
   std::size_t folder_count() const { return folder_count_; }
+  std::size_t entry_count() const { return awaited_.size(); }
 
  private:
   // A path with its letters folded.

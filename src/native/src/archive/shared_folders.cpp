@@ -11,11 +11,18 @@ constexpr std::size_t most_open = 256;
 
 }  // namespace
 
-SharedFolders::SharedFolders(const platform::Folder& destination, const PathMeetings& meetings)
+SharedFolders::SharedFolders(const platform::Folder& destination, const PathMeetings& meetings, std::size_t first)
     : destination_(destination),
       meetings_(meetings),
       open_(meetings.folder_count()),
-      opening_(meetings.folder_count(), false) {}
+      opening_(meetings.folder_count(), false),
+      unfinished_(meetings.folder_count(), 0) {
+  for (std::size_t index = first; index < meetings.entry_count(); ++index) {
+    for (const std::uint32_t* id = meetings.folders_begin(index); id != meetings.folders_end(index); ++id) {
+      ++unfinished_[*id];
+    }
+  }
+}
 
 const platform::Folder* SharedFolders::enter(std::size_t index, const std::vector<std::string>& names,
                                              platform::Folder& spare, std::vector<std::size_t>& made) {
@@ -66,6 +73,20 @@ const platform::Folder* SharedFolders::open_kept(std::uint32_t id, const platfor
   }
   opened_.notify_all();
   return result;
+}
+
+// Closed while the other threads write, rather than all at the end: under wine each close is a round trip to
+// its server, which a row of them at the end waits for one by one.
+void SharedFolders::done_with(std::size_t index) {
+  std::vector<platform::Folder> closing;  // closed once the lock is released
+  {
+    const std::lock_guard<platform::Lock> hold(lock_);
+    for (const std::uint32_t* id = meetings_.folders_begin(index); id != meetings_.folders_end(index); ++id) {
+      if (--unfinished_[*id] > 0 || !open_[*id].is_open()) continue;
+      closing.push_back(std::move(open_[*id]));
+      --open_count_;
+    }
+  }
 }
 
 void SharedFolders::close_all() {

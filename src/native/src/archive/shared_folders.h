@@ -15,14 +15,18 @@ namespace archive {
 
 class SharedFolders {
  public:
-  // All arguments must outlive it.
-  SharedFolders(const platform::Folder& destination, const PathMeetings& meetings);
+  // For the entries from `first` on. All arguments must outlive it.
+  SharedFolders(const platform::Folder& destination, const PathMeetings& meetings, std::size_t first);
 
   // The folder at the end of the entry's way, every folder on it made where missing, the levels (from 1) of
   // those this call made added to `made`; null when one is no plain folder or cannot be made. A folder
   // beyond those kept open is held by `spare`.
   const platform::Folder* enter(std::size_t index, const std::vector<std::string>& names, platform::Folder& spare,
                                 std::vector<std::size_t>& made);
+
+  // After a thread has done with the entry, whatever became of it: closes the folders on its way that no entry
+  // left to a thread has on its way. The folders of an entry that no thread takes stay open until close_all.
+  void done_with(std::size_t index);
 
   // Closes every folder, which Windows would otherwise keep from being removed.
   void close_all();
@@ -39,6 +43,7 @@ class SharedFolders {
   platform::Signal opened_;
   std::vector<platform::Folder> open_;  // by folder id; an open one stays as it is until close_all
   std::vector<bool> opening_;            // by folder id: a thread is opening it
+  std::vector<std::size_t> unfinished_;  // by folder id: entries with it on their way that no thread is done with
   std::size_t open_count_ = 0;
 };
 

@@ -64,7 +64,7 @@ StagingPool::StagingPool(const std::string& archive_path, const std::vector<Arch
       destination_(platform::Folder::open(destination)),
       meetings_(entries),
       kept_(meetings_.folder_count(), false),
-      shared_folders_(destination_, meetings_),
+      shared_folders_(destination_, meetings_, first),
       states_(entries.size(), State::waiting),
       written_(entries.size()),
       next_(first),
@@ -342,6 +342,11 @@ void StagingPool::write_entries(const platform::Folder& folder) {
       awaited = awaited_ && index >= *awaited_ && index < awaited_end_ && !writing_between(*awaited_, awaited_end_);
     }
     if (awaited) entry_ended_.notify_one();
+    try {
+      shared_folders_.done_with(index);
+    } catch (...) {
+      // Out of memory: the folders stay open until the rest are closed at the end.
+    }
   }
 }
 
