@@ -41,7 +41,7 @@ class SharedFolders {
 
   platform::Lock lock_;
   platform::Signal opened_;
-  std::vector<platform::Folder> open_;  // by folder id; an open one stays as it is until close_all
+  std::vector<platform::Folder> open_;  // by folder id; an open one stays as it is until done with
   std::vector<bool> opening_;            // by folder id: a thread is opening it
   std::vector<std::size_t> unfinished_;  // by folder id: entries with it on their way that no thread is done with
   std::size_t open_count_ = 0;
