@@ -195,7 +195,6 @@ Call ntdll_call(const char* name) {
   return ntdll == nullptr ? nullptr
                           : reinterpret_cast<Call>(reinterpret_cast<void (*)()>(GetProcAddress(ntdll, name)));
 }
-FileInformationCall ntdll_file_call(const char* name) { return ntdll_call<FileInformationCall>(name); }
 
 // Whether a child's name, handed to the system's own calls relative to the folder's handle, names what the
 // narrow calls make of the child's path: they drop a name's trailing dots and spaces, and refuse a path past
@@ -210,7 +209,7 @@ bool narrow_calls_name_alike(const std::string& folder, const std::string& name,
 constexpr auto file_internal_information = static_cast<FILE_INFORMATION_CLASS>(6);
 
 FileIdentity identity_of(HANDLE handle) {
-  const FileInformationCall query = ntdll_file_call("NtQueryInformationFile");
+  const FileInformationCall query = ntdll_call<FileInformationCall>("NtQueryInformationFile");
   LARGE_INTEGER index{};
   IO_STATUS_BLOCK status{};
   if (query == nullptr || !NT_SUCCESS(query(handle, &status, &index, sizeof index, file_internal_information))) {
@@ -232,7 +231,7 @@ WritableFile Folder::create_movable_file(const std::string& name) const {
 // a path of its own and, under wine, normalise it), and the call refuses a name that is taken.
 // A name that the narrow calls would read otherwise is left to the move by name.
 bool Folder::move_open_file(const WritableFile& file, const std::string& name) const {
-  const FileInformationCall set_information = ntdll_file_call("NtSetInformationFile");
+  const FileInformationCall set_information = ntdll_call<FileInformationCall>("NtSetInformationFile");
   if (!file.is_open() || !is_open() || set_information == nullptr) return false;
   if (!narrow_calls_name_alike(path_, name, MAX_PATH)) return false;
   const std::wstring wide = narrow_name_to_utf16(name);
