@@ -64,6 +64,8 @@ export interface ExtractReport {
 export interface DecodeOptions {
   /** false: no trace lines; otherwise d's "4444:<code>" lines go to file descriptor 1. */
   trace?: boolean;
+  /** Stops the decoding at its next megabyte of output; the Promise rejects with an AbortError. */
+  signal?: AbortSignal;
 }
 
 /** Unpacks a zip archive into a folder, as u (with options.password) or e (without). */

@@ -1,6 +1,7 @@
 'use strict';
 // addon/promises: extract and decode with the work off the script thread. The native module does the work;
-// this layer checks the options, turns an AbortSignal into a stop request and makes the AbortError.
+// this layer checks the options, makes the Promise, turns an AbortSignal into a stop request and makes the
+// AbortError.
 const addon = require('../index.js');
 
 const native = addon.promiseBinding;
@@ -19,8 +20,16 @@ function wrongArguments() {
   return error;
 }
 
+// The getter behind every signal's `aborted`: it answers for real signals only, whatever else claims their
+// prototype.
+const abortedOf = Object.getOwnPropertyDescriptor(AbortSignal.prototype, 'aborted').get;
 function isAbortSignal(value) {
-  return typeof AbortSignal === 'function' && value instanceof AbortSignal;
+  try {
+    abortedOf.call(value);
+    return true;
+  } catch {
+    return false;
+  }
 }
 
 // Each environment (the main thread, a worker) stops its running work when its process ends: process.exit()
@@ -33,23 +42,54 @@ function stopJobsAtExit() {
   process.once('exit', () => native.stopJobs());
 }
 
-// Runs start() (which may throw, a callback's very value included) and settles with its Promise.
-function started(start) {
-  try {
-    return start();
-  } catch (error) {
-    return Promise.reject(error);
-  }
-}
-
 function readOptions(options) {
   if (options === undefined) return {};
   if (options === null || typeof options !== 'object') throw wrongArguments();
   return options;
 }
 
+// How the native side settles a job: settle(outcome, value).
+const RESOLVED = 0;
+const ABORTED = 2;
+
+// A Promise of the work that start(settle, aborted) begins; start returns the function that stops it, or null
+// when aborted() answered true. The options have all been read by now. The listener is in place before anything
+// native starts, so a signal that cannot take one rejects with nothing started, and the signal is looked at
+// again after the last script code that start runs (the callback), so that an abort made there starts nothing.
+function run(signal, start) {
+  return new Promise((resolve, reject) => {
+    if (signal === undefined) {
+      stopJobsAtExit();
+      start((outcome, value) => (outcome === RESOLVED ? resolve(value) : reject(value)), undefined);
+      return;
+    }
+    if (abortedOf.call(signal)) throw new AbortError(signal.reason);
+    stopJobsAtExit();
+    let stop = null;
+    const onAbort = () => { if (stop) stop(); };
+    signal.addEventListener('abort', onAbort, { once: true });
+    // Called by the native side, which lets nothing thrown here out: the listener's removal must not throw.
+    const settle = (outcome, value) => {
+      try {
+        signal.removeEventListener('abort', onAbort);
+      } catch {
+        // A listener left behind only stops a job that has ended, which does nothing.
+      }
+      if (outcome === RESOLVED) resolve(value);
+      else reject(outcome === ABORTED ? new AbortError(signal.reason) : value);
+    };
+    try {
+      stop = start(settle, () => abortedOf.call(signal));
+    } catch (error) {
+      settle(undefined, error);
+      return;
+    }
+    if (stop === null) settle(ABORTED);
+  });
+}
+
 function extract(archivePath, destination, options) {
-  return started(() => {
+  try {
     const { password, onProgress, signal, threads = 0 } = readOptions(options);
     if (typeof archivePath !== 'string' || typeof destination !== 'string' ||
         (password !== undefined && typeof password !== 'string') ||
@@ -58,30 +98,21 @@ function extract(archivePath, destination, options) {
         !(Number.isInteger(threads) && threads >= 0 && threads <= 8)) {
       throw wrongArguments();
     }
-    if (signal && signal.aborted) throw new AbortError(signal.reason);
-    stopJobsAtExit();
-    const [promise, stop] = native.extract(archivePath, destination, password, onProgress, threads);
-    if (!signal) return promise;
-    signal.addEventListener('abort', stop, { once: true });
-    return promise.then(
-      (report) => {
-        signal.removeEventListener('abort', stop);
-        return report;
-      },
-      (error) => {
-        signal.removeEventListener('abort', stop);
-        throw error && error.code === 'ABORT_ERR' ? new AbortError(signal.reason) : error;
-      });
-  });
+    return run(signal, (settle, aborted) =>
+      native.extract(archivePath, destination, password, onProgress, threads, settle, aborted));
+  } catch (error) {
+    return Promise.reject(error);
+  }
 }
 
 function decode(payload, options) {
-  return started(() => {
-    const { trace = true } = readOptions(options);
-    if (typeof trace !== 'boolean') throw wrongArguments();
-    stopJobsAtExit();
-    return native.decode(payload, trace)[0];
-  });
+  try {
+    const { trace = true, signal } = readOptions(options);
+    if (typeof trace !== 'boolean' || (signal !== undefined && !isAbortSignal(signal))) throw wrongArguments();
+    return run(signal, (settle, aborted) => native.decode(payload, trace, settle, aborted));
+  } catch (error) {
+    return Promise.reject(error);
+  }
 }
 
 module.exports = { extract, decode };

@@ -149,21 +149,26 @@ Napi::Value digest_password(const binding::CallArguments& info) {
   throw binding::WrongCall(common::failure_code::wrong_arguments, "Wrong arguments");
 }
 
-Napi::Value started_job(Napi::Env env, const binding::BackgroundJob::Started& started) {
-  Napi::Array pair = Napi::Array::New(env, 2);
-  pair.Set(0u, started.promise);
-  pair.Set(1u, started.stopper);
-  return pair;
+// Calls the caller's `aborted` (a function, or undefined for none) once everything else that runs script has
+// run: a signal aborted by then, by the callback say, starts nothing.
+bool aborted_meanwhile(Napi::Env env, const Napi::Value& aborted) {
+  if (aborted.IsUndefined()) return false;
+  napi_value answer = nullptr;
+  if (napi_call_function(env, env.Undefined(), aborted, 0, nullptr, &answer) != napi_ok) {
+    binding::throw_host_failure(env);
+  }
+  return binding::read_bool(Napi::Value(env, answer));
 }
 
-// extract(archivePath, destination, password or undefined, onProgress or undefined, threads) -> [promise,
-// stop]: without a password, e's built-in one, the callback called now, on the calling thread. threads is
-// the pool's size, 0 for the default.
+// extract(archivePath, destination, password or undefined, onProgress or undefined, threads, settle, aborted
+// or undefined) -> stop, or null when aborted() answered true: without a password, e's built-in one, the
+// callback called now, on the calling thread. threads is the pool's size, 0 for the default.
 Napi::Value start_extraction(const binding::CallArguments& info) {
   Napi::Env env = info.env();
   const bool builtin = info[2].IsUndefined();
-  if (info.count() != 5 || !info[0].IsString() || !info[1].IsString() || !(builtin || info[2].IsString()) ||
-      !(info[3].IsUndefined() || info[3].IsFunction()) || !info[4].IsNumber()) {
+  if (info.count() != 7 || !info[0].IsString() || !info[1].IsString() || !(builtin || info[2].IsString()) ||
+      !(info[3].IsUndefined() || info[3].IsFunction()) || !info[4].IsNumber() || !info[5].IsFunction() ||
+      !(info[6].IsUndefined() || info[6].IsFunction())) {
     refuse_arguments();
   }
   archive::ExtractionSettings settings;
@@ -177,16 +182,22 @@ Napi::Value start_extraction(const binding::CallArguments& info) {
   } else {
     binding::append_secret_utf8(info[2], password);
   }
-  return started_job(env, binding::start_extraction_job(env, std::move(archive_path), std::move(destination),
-                                                        std::move(password), settings, info[3]));
+  if (aborted_meanwhile(env, info[6])) return env.Null();
+  return binding::start_extraction_job(env, std::move(archive_path), std::move(destination), std::move(password),
+                                       settings, info[3], info[5]);
 }
 
-// decode(payload, traced) -> [promise, stop]
+// decode(payload, traced, settle, aborted or undefined) -> stop, or null as extract's
 Napi::Value start_decode(const binding::CallArguments& info) {
   Napi::Env env = info.env();
-  if (info.count() != 2 || !info[1].IsBoolean()) refuse_arguments();
+  if (info.count() != 4 || !info[1].IsBoolean() || !info[2].IsFunction() ||
+      !(info[3].IsUndefined() || info[3].IsFunction())) {
+    refuse_arguments();
+  }
   const payload::Trace trace = binding::read_bool(info[1]) ? payload::Trace::written : payload::Trace::silent;
-  return started_job(env, binding::start_decode_job(env, accept_payload(info), trace));
+  std::string body = accept_payload(info);
+  if (aborted_meanwhile(env, info[3])) return env.Null();
+  return binding::start_decode_job(env, std::move(body), trace, info[2]);
 }
 
 // stopJobs(): for the process's end, which tears no environment down.

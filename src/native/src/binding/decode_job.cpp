@@ -35,8 +35,8 @@ class DecodeJob : public BackgroundJob {
 
 }  // namespace
 
-BackgroundJob::Started start_decode_job(Napi::Env env, std::string body, payload::Trace trace) {
-  return BackgroundJob::start(env, std::make_unique<DecodeJob>(std::move(body), trace));
+Napi::Value start_decode_job(Napi::Env env, std::string body, payload::Trace trace, Napi::Value settle) {
+  return BackgroundJob::start(env, std::make_unique<DecodeJob>(std::move(body), trace), settle);
 }
 
 }  // namespace binding

@@ -1,4 +1,4 @@
-// A payload body inflated on a thread of its own, for the Promise surface.
+// A payload body inflated on a job thread, for the Promise surface.
 #pragma once
 
 #include <napi.h>
@@ -10,7 +10,8 @@
 
 namespace binding {
 
-// The body is the payload without its head; the Promise resolves with d's text, or rejects as d throws.
-BackgroundJob::Started start_decode_job(Napi::Env env, std::string body, payload::Trace trace);
+// The body is the payload without its head; it settles with d's text, or rejects as d throws. Returns the
+// stopper.
+Napi::Value start_decode_job(Napi::Env env, std::string body, payload::Trace trace, Napi::Value settle);
 
 }  // namespace binding

@@ -1,8 +1,8 @@
 #include "binding/extraction_job.h"
 
 #include <algorithm>
-#include <iterator>
 #include <atomic>
+#include <iterator>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -11,6 +11,7 @@
 #include "archive/extraction.h"
 #include "archive/extraction_watch.h"
 #include "binding/failures.h"
+#include "binding/plain_objects.h"
 
 namespace binding {
 namespace {
@@ -43,7 +44,11 @@ class ExtractionJob : public BackgroundJob, private archive::ExtractionWatch {
  private:
   // The job's thread.
   void run() override {
-    archive::extract_archive(archive_path_, destination_, std::move(password_), *this, settings_);
+    try {
+      archive::extract_archive(archive_path_, destination_, std::move(password_), *this, settings_);
+    } catch (const archive::ExtractionStopped&) {
+      note_stopped();
+    }
   }
 
   void started(std::size_t records, std::uint64_t bytes) override {
@@ -89,13 +94,16 @@ class ExtractionJob : public BackgroundJob, private archive::ExtractionWatch {
     std::copy(std::begin(counts), std::end(counts), std::begin(last_reported_));
     napi_value callback = nullptr;
     if (napi_get_reference_value(env, on_progress_, &callback) != napi_ok || callback == nullptr) return;
-    Napi::Object progress = Napi::Object::New(env);
-    progress.Set("entriesDone", Napi::Number::New(env, static_cast<double>(counts[0])));
-    progress.Set("entriesTotal", Napi::Number::New(env, static_cast<double>(counts[1])));
-    progress.Set("bytesDone", Napi::Number::New(env, static_cast<double>(counts[2])));
-    progress.Set("bytesTotal", Napi::Number::New(env, static_cast<double>(counts[3])));
-    napi_value argument = progress;
+    napi_value argument = make_plain_object(env, {{"entriesDone", count_value(env, counts[0])},
+                                                  {"entriesTotal", count_value(env, counts[1])},
+                                                  {"bytesDone", count_value(env, counts[2])},
+                                                  {"bytesTotal", count_value(env, counts[3])}});
+    // What it throws stays pending for the job to take.
     napi_call_function(env, env.Undefined(), callback, 1, &argument, nullptr);
+  }
+
+  static napi_value count_value(Napi::Env env, std::uint64_t count) {
+    return Napi::Number::New(env, static_cast<double>(count));
   }
 
   Napi::Value result(Napi::Env env) override {
@@ -104,28 +112,18 @@ class ExtractionJob : public BackgroundJob, private archive::ExtractionWatch {
     if (env.IsExceptionPending()) return Napi::Value();
     std::stable_sort(skipped_.begin(), skipped_.end(),
                      [](const SkippedEntry& a, const SkippedEntry& b) { return a.record < b.record; });
-    Napi::Array skipped = Napi::Array::New(env, skipped_.size());
-    for (std::size_t index = 0; index < skipped_.size(); ++index) {
-      Napi::Object entry = Napi::Object::New(env);
-      entry.Set("name", Napi::String::New(env, skipped_[index].name));
-      entry.Set("reason", Napi::String::New(env, archive::describe(skipped_[index].reason)));
-      skipped.Set(static_cast<std::uint32_t>(index), entry);
+    std::vector<napi_value> skipped;
+    skipped.reserve(skipped_.size());
+    for (const SkippedEntry& entry : skipped_) {
+      skipped.push_back(make_plain_object(env, {{"name", Napi::String::New(env, entry.name)},
+                                                {"reason", Napi::String::New(env, archive::describe(entry.reason))}}));
     }
-    Napi::Object report = Napi::Object::New(env);
-    report.Set("entries", Napi::Number::New(env, static_cast<double>(entries_total_.load())));
-    report.Set("written", Napi::Number::New(env, static_cast<double>(written_)));
-    report.Set("skipped", skipped);
-    return report;
+    return make_plain_object(env, {{"entries", count_value(env, entries_total_.load())},
+                                   {"written", count_value(env, written_)},
+                                   {"skipped", make_plain_array(env, skipped)}});
   }
 
   void raise(Napi::Env env, std::exception_ptr failure) override {
-    try {
-      std::rethrow_exception(failure);
-    } catch (const archive::ExtractionStopped&) {
-      detail::raise_error(env, common::failure_code::aborted, "The operation was aborted");
-      return;
-    } catch (...) {
-    }
     run_extraction_guarded(env, [&]() -> Napi::Value { std::rethrow_exception(failure); });
   }
 
@@ -151,13 +149,13 @@ class ExtractionJob : public BackgroundJob, private archive::ExtractionWatch {
 
 }  // namespace
 
-BackgroundJob::Started start_extraction_job(Napi::Env env, std::string archive_path, std::string destination,
-                                            common::SecretText password, archive::ExtractionSettings settings,
-                                            Napi::Value on_progress) {
+Napi::Value start_extraction_job(Napi::Env env, std::string archive_path, std::string destination,
+                                 common::SecretText password, archive::ExtractionSettings settings,
+                                 Napi::Value on_progress, Napi::Value settle) {
   auto job = std::make_unique<ExtractionJob>(std::move(archive_path), std::move(destination), std::move(password),
                                              settings);
   job->watch_progress(env, on_progress);
-  return BackgroundJob::start(env, std::move(job));
+  return BackgroundJob::start(env, std::move(job), settle);
 }
 
 }  // namespace binding

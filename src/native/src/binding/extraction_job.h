@@ -1,6 +1,5 @@
-// An extraction on a thread of its own, for the Promise surface: its progress reaches a script function on
-// the calling environment's thread, and its Promise resolves with a report of what was written and what was
-// passed over.
+// An extraction on a job thread, for the Promise surface: its progress reaches a script function on the
+// calling environment's thread, and it settles with a report of what was written and what was passed over.
 #pragma once
 
 #include <napi.h>
@@ -13,10 +12,10 @@
 
 namespace binding {
 
-// on_progress is a function or undefined. The Promise rejects as u throws, or with an ABORT_ERR Error once
-// the stopper has been called.
-BackgroundJob::Started start_extraction_job(Napi::Env env, std::string archive_path, std::string destination,
-                                            common::SecretText password, archive::ExtractionSettings settings,
-                                            Napi::Value on_progress);
+// on_progress is a function or undefined. It rejects as u throws, or with what on_progress threw, and is
+// aborted once the stopper has been called. Returns the stopper.
+Napi::Value start_extraction_job(Napi::Env env, std::string archive_path, std::string destination,
+                                 common::SecretText password, archive::ExtractionSettings settings,
+                                 Napi::Value on_progress, Napi::Value settle);
 
 }  // namespace binding

@@ -8,6 +8,7 @@
 //   a result longer than the host's longest string  -> TypeError with its message (text::TextTooLong)
 //   running out of memory, or a size that the       -> TypeError "Out of memory", never the library's own
 //   standard library cannot hold (length_error)        text ("basic_string::_M_create")
+//   anything else thrown                            -> TypeError with a fixed message, ADDON_INTERNAL
 // Every error made here carries the `code` of common/failure_codes.h: the one its exception carries, else
 // the one of its kind above.
 // Inside the extraction step every exception, a failed host call included, becomes a TypeError with its message,
@@ -71,6 +72,7 @@ Napi::Value run_extraction_guarded(Napi::Env env, Work&& work);
 
 namespace detail {
 constexpr char out_of_memory[] = "Out of memory";
+constexpr char unexpected_failure[] = "The module failed in a way it does not expect";
 // The code a core failure carries, or the one for a failure nobody expected.
 const char* code_of(const std::exception& failure) noexcept;
 Napi::Value raise_error(Napi::Env env, const char* code, const char* message) noexcept;
@@ -101,6 +103,8 @@ Napi::Value run_guarded(Napi::Env env, Work&& work) {
     return detail::raise_error(env, misuse.code(), misuse.what());
   } catch (const std::exception& failure) {
     return detail::raise_type_error(env, detail::code_of(failure), failure.what());
+  } catch (...) {
+    return detail::raise_type_error(env, code::internal, detail::unexpected_failure);
   }
 }
 

@@ -24,8 +24,8 @@ constexpr char entry_unreadable[] = "ADDON_ENTRY_UNREADABLE";
 constexpr char entry_check[] = "ADDON_ENTRY_CHECK";
 constexpr char entry_overlap[] = "ADDON_ENTRY_OVERLAP";
 constexpr char write_failed[] = "ADDON_WRITE_FAILED";
-// A Promise-returning call stopped by its AbortSignal, as Node.js's own calls name it.
-constexpr char aborted[] = "ABORT_ERR";
+// A Promise-returning call whose work could not start: the system gave the module no thread to run it on.
+constexpr char no_thread[] = "ADDON_NO_THREAD";
 // A failure the module does not expect to reach script (a broken invariant), still coded.
 constexpr char internal[] = "ADDON_INTERNAL";
 

@@ -3,6 +3,7 @@
 // every such wait and every wake is a round trip to its server, where the slim ones wait in the process.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -37,6 +38,8 @@ class Signal {
   void wait(std::unique_lock<Lock>& hold, Ready ready) {
     while (!ready()) wait(hold);
   }
+  // As wait, for at most `limit`; false once the limit has passed.
+  bool wait_for(std::unique_lock<Lock>& hold, std::chrono::milliseconds limit);
   void notify_one();
   void notify_all();
 

@@ -27,6 +27,13 @@ void Signal::wait(std::unique_lock<Lock>& hold) {
   held.release();  // still locked: `hold` owns it again
 }
 
+bool Signal::wait_for(std::unique_lock<Lock>& hold, std::chrono::milliseconds limit) {
+  std::unique_lock<std::mutex> held(hold.mutex()->system_->mutex, std::adopt_lock);
+  const bool woken = system_->condition.wait_for(held, limit) == std::cv_status::no_timeout;
+  held.release();
+  return woken;
+}
+
 void Signal::notify_one() { system_->condition.notify_one(); }
 void Signal::notify_all() { system_->condition.notify_all(); }
 

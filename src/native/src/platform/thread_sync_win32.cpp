@@ -25,6 +25,12 @@ void Signal::wait(std::unique_lock<Lock>& hold) {
   SleepConditionVariableSRW(&system_->condition, &hold.mutex()->system_->lock, INFINITE, 0);
 }
 
+bool Signal::wait_for(std::unique_lock<Lock>& hold, std::chrono::milliseconds limit) {
+  return SleepConditionVariableSRW(&system_->condition, &hold.mutex()->system_->lock,
+                                   static_cast<DWORD>(limit.count()), 0) != 0 ||
+         GetLastError() != ERROR_TIMEOUT;
+}
+
 void Signal::notify_one() { WakeConditionVariable(&system_->condition); }
 void Signal::notify_all() { WakeAllConditionVariable(&system_->condition); }
 
