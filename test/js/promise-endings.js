@@ -1,8 +1,8 @@
 'use strict';
 // Child processes that end, or end a worker, while extract and decode of addon/promises run, for the
-// lifecycle tests in both hosts and under valgrind. The thread that holds the work extracts a big entry and
-// decodes a payload over and over; the ending comes once a temporary file of the extraction is there, so
-// that an entry is in progress.
+// lifecycle tests in both hosts and under valgrind. The thread that holds the work extracts a big entry, its
+// progress watched, and decodes a payload over and over; the ending comes once a temporary file of the
+// extraction is there, so that an entry is in progress and its reports are on their way.
 const fs = require('fs');
 const path = require('path');
 const { treeOf, temporaryFiles } = require('./file-tree');
@@ -16,8 +16,9 @@ function promiseEndings(paths, password) {
     const { extract, decode } = require(${JSON.stringify(paths.promises)});
     addon.i(() => 'answer');
     const payload = fs.readFileSync(${JSON.stringify(paths.payload)});
+    let reports = 0;
     const extractAgain = () => extract(${JSON.stringify(paths.archive)}, ${JSON.stringify(destination)},
-      { password: ${JSON.stringify(password)} }).then(extractAgain);
+      { password: ${JSON.stringify(password)}, onProgress: () => { reports += 1; } }).then(extractAgain);
     const decodeAgain = () => decode(payload).then(decodeAgain);
     extractAgain();
     decodeAgain();

@@ -8,6 +8,7 @@ const os = require('os');
 const path = require('path');
 const { spawnSync } = require('child_process');
 const { Worker } = require('worker_threads');
+const { isDeepStrictEqual } = require('util');
 const addon = require('./addon');
 const { extract, decode } = require('../../lib/promises');
 const { fixtures, facts, content } = require('./archive-fixtures');
@@ -122,6 +123,8 @@ test('wrong argument types reject with "Wrong arguments"; what d refuses, decode
     () => extract(archive('plain.zip'), 'out', { password: 5 }),
     () => extract(archive('plain.zip'), 'out', { onProgress: 'every second' }),
     () => extract(archive('plain.zip'), 'out', { signal: { aborted: false } }),
+    () => extract(archive('plain.zip'), 'out', { signal: Object.create(AbortSignal.prototype) }),
+    () => decode(encodePayload('x', table), { signal: Object.create(AbortSignal.prototype) }),
     () => decode(encodePayload('x', table), 'options'),
     () => decode(encodePayload('x', table), { trace: 'yes' }),
   ];
@@ -396,4 +399,115 @@ test('a worker with its own callback extracts without a password and decodes', a
   assert.strictEqual(callbackCalls, before);
   assert.ok(!fs.existsSync(workerData.never));
   assert.deepStrictEqual(treeWithTimes(workerData.destination), treeWithTimes(reference));
+});
+
+// A child of this host that loads the module and addon/promises, runs `code` (which ends by calling
+// report(value)) and must end by itself, status 0 and nothing on standard error; its report is returned.
+// Its standard output is a file: node.exe under wine cannot write to a pipe.
+function reportOfChild(code) {
+  const folder = fs.mkdtempSync(path.join(scratchRoot, 'child-'));
+  const reportPath = path.join(folder, 'report.json');
+  const child = spawnSync(process.execPath, ['-e', `
+    const fs = require('fs');
+    const addon = require(${JSON.stringify(require.resolve('./addon'))});
+    const { extract, decode } = require(${JSON.stringify(require.resolve('../../lib/promises'))});
+    const report = (value) => fs.writeFileSync(${JSON.stringify(reportPath)}, JSON.stringify(value));
+    ${code}`], { encoding: 'utf8', stdio: ['ignore', 'ignore', 'pipe'], timeout: 120000 });
+  assert.strictEqual(child.signal, null, child.stderr);
+  assert.deepStrictEqual({ status: child.status, stderr: child.stderr }, { status: 0, stderr: '' });
+  return JSON.parse(fs.readFileSync(reportPath, 'utf8'));
+}
+
+test('setters a script puts on the prototypes are never run for the progress and the report', () => {
+  const names = ['entriesDone', 'entriesTotal', 'bytesDone', 'bytesTotal', 'entries', 'written', 'skipped', 'name',
+    'reason', '0', '1'];
+  const destination = path.join(scratch(), 'out');
+  const outcome = reportOfChild(`
+    for (const name of ${JSON.stringify(names)}) {
+      Object.defineProperty(Object.prototype, name, { set() { throw new Error('setter of ' + name); },
+        configurable: true });
+    }
+    let progress = null;
+    extract(${JSON.stringify(archive('unsafe-names.zip'))}, ${JSON.stringify(destination)},
+      { password: '', onProgress: (p) => { progress = p; } })
+      .then((result) => report({ result, progress, own: Object.getOwnPropertyNames(progress) }),
+        (error) => report({ failed: String(error) }));`);
+  const skipped = facts.unsafeNames.map((name) => ({ name, reason: 'name leaves the destination' }));
+  const entries = facts.unsafeNames.length + 1;
+  assert.deepStrictEqual(outcome.result, { entries, written: 1, skipped });
+  assert.deepStrictEqual(outcome.own, ['entriesDone', 'entriesTotal', 'bytesDone', 'bytesTotal']);
+  assert.strictEqual(outcome.progress.entriesDone, entries);
+});
+
+// Were the work started, it would make the destination and its failure would reject a Promise nobody holds,
+// which ends the child.
+test('a signal that refuses the listener rejects with its error, and nothing starts', () => {
+  const destination = path.join(scratch(), 'never');
+  const outcome = reportOfChild(`
+    const refusal = new Error('no listeners here');
+    const signal = new AbortController().signal;
+    signal.addEventListener = () => { throw refusal; };
+    extract(${JSON.stringify(archive('crc-mismatch.zip'))}, ${JSON.stringify(destination)}, { password: '', signal })
+      .then(() => 'resolved', (error) => error === refusal)
+      .then((refused) => setTimeout(() => report({ refused, made: fs.existsSync(${JSON.stringify(destination)}) }),
+        500));`);
+  assert.deepStrictEqual(outcome, { refused: true, made: false });
+});
+
+test('an abort made while the call runs the callback starts nothing', async (t) => {
+  t.after(() => addon.i(countingCallback));
+  const calls = [
+    ['extract', (signal, destination) => extract(archive('builtin.zip'), destination, { signal })],
+    ['decode', (signal) => decode(encodePayload('never decoded', table), { signal, trace: false })],
+  ];
+  for (const [label, call] of calls) {
+    const controller = new AbortController();
+    addon.i(() => {
+      controller.abort(new Error(`aborted in ${label}'s callback`));
+      return passwords.builtinAnswer;
+    });
+    const destination = path.join(scratch(), 'never');
+    await assert.rejects(call(controller.signal, destination), (error) => assertAbortError(error, controller.signal),
+      label);
+    assert.ok(!fs.existsSync(destination), label);
+  }
+});
+
+test('what onProgress throws is the rejection itself, with a signal or without', async () => {
+  const coded = Object.assign(new Error('mine'), { code: 'ABORT_ERR' });
+  const { proxy: revoked, revoke } = Proxy.revocable({}, {});
+  revoke();
+  for (const [label, thrown] of [['an Error coded ABORT_ERR', coded], ['a revoked Proxy', revoked], ['a text', 'x']]) {
+    for (const signal of [undefined, new AbortController().signal]) {
+      const onProgress = () => { throw thrown; };
+      const promise = extract(archive('plain.zip'), path.join(scratch(), 'out'), { password: '', onProgress, signal });
+      // Held in an array and compared alone: asking a revoked Proxy anything, its `then` too, throws.
+      const [rejection] = await promise.then(() => ['resolved'], (error) => [error]);
+      assert.ok(rejection === thrown, `${label}, signal: ${Boolean(signal)}`);
+    }
+  }
+});
+
+// Far more than the threads and the host could take at once, each with its own outcome.
+test('ten thousand calls at once each settle with their own outcome', async () => {
+  const calls = Array.from({ length: 10000 }, (_, n) => {
+    if (n % 500 === 0) {
+      const destination = path.join(scratch(), 'out');
+      return extract(archive('plain.zip'), destination, { password: '' })
+        .then((report) => ({ report, tree: treeOf(destination) }));
+    }
+    if (n % 7 === 0) return decode(payloadOf([0x07, 0x00, 0x00, 0x00]), { trace: false }).catch((error) => error.code);
+    return decode(encodePayload(`payload ${n}`, table), { trace: false });
+  });
+  const outcomes = await Promise.all(calls);
+  const reference = path.join(scratch(), 'out');
+  assert.strictEqual(addon.u(archive('plain.zip'), reference, ''), true);
+  const entries = facts.layouts['plain.zip'].records.length;
+  const wrong = outcomes.map((outcome, n) => {
+    if (n % 500 === 0) {
+      return isDeepStrictEqual(outcome, { report: { entries, written: entries, skipped: [] }, tree: treeOf(reference) });
+    }
+    return outcome === (n % 7 === 0 ? 'ADDON_INFLATE' : `payload ${n}`);
+  }).flatMap((right, n) => (right ? [] : [n]));
+  assert.deepStrictEqual(wrong, []);
 });
