@@ -39,6 +39,11 @@ test('when no module fits, the error names the host, the path tried and what to 
   const notAModule = path.join(folder, 'addon.node');
   fs.writeFileSync(notAModule, 'not a library');
   const prebuilt = (target) => path.join(root, 'prebuilds', target, 'addon.node');
+  // What Node.js throws for a library that was mapped already and registered nothing with this load.
+  const notRegistered = (file) => {
+    throw Object.assign(new Error(`Module did not self-register: '${file}'.`), { code: 'ERR_DLOPEN_FAILED' });
+  };
+  const loadOnceInMain = 'Node.js found no registration in this file: the module stays loaded after a worker';
   const cases = [
     [{ platform: 'linux', arch: 'ia32', env: {} }, prebuilt('linux-ia32'), 'MODULE_NOT_FOUND',
       'The package has builds for win32-ia32, win32-x64, linux-x64 only'],
@@ -46,20 +51,84 @@ test('when no module fits, the error names the host, the path tried and what to 
       path.join(folder, 'absent.node'), 'MODULE_NOT_FOUND', 'ADDON_MODULE names this file'],
     [{ platform: process.platform, arch: process.arch, env: { ADDON_MODULE: notAModule } }, notAModule,
       'ERR_DLOPEN_FAILED', 'ADDON_MODULE names this file'],
+    [{ platform: 'win32', arch: 'ia32', env: { ADDON_MODULE: notAModule }, require: notRegistered }, notAModule,
+      'ERR_DLOPEN_FAILED', loadOnceInMain],
+    [{ platform: 'win32', arch: 'ia32', env: {}, require: notRegistered }, prebuilt('win32-ia32'),
+      'ERR_DLOPEN_FAILED', loadOnceInMain],
   ];
   for (const [host, tried, causeCode, advice] of cases) {
     const target = `${host.platform}-${host.arch}`;
     assert.throws(() => load({ ...host, version: 'v99.1.2' }), (error) => {
       assert.strictEqual(error.code, 'ADDON_NO_BUILD');
-      assert.ok(error.message.startsWith(`addon: cannot load the native module for ${target} (Node.js v99.1.2).\n` +
-        `  tried: ${tried} (`), error.message);
-      assert.ok(error.message.includes(advice), error.message);
+      const lines = error.message.split('\n');
+      assert.strictEqual(lines.length, 3, error.message);
+      assert.strictEqual(lines[0], `addon: cannot load the native module for ${target} (Node.js v99.1.2).`);
+      assert.ok(lines[1].startsWith(`  tried: ${tried} (`), error.message);
+      assert.ok(lines[2].startsWith(`  ${advice}`), error.message);
       assert.strictEqual(error.cause.code, causeCode, target);
-      assert.doesNotMatch(error.message, /npm run build/);
       return true;
     }, target);
   }
 });
+
+// In the 32-bit host a worker's end leaves the module mapped once it has handed over a result of 64 MiB or
+// more, and a later worker's load then registers nothing; a load in the main thread first is one no worker
+// undoes. Each row is a child process: worker 1 makes such a result and ends, then worker 2 loads the module.
+test('a worker loads the module after an earlier worker kept it mapped only when the main thread loaded it',
+  { skip: (process.platform !== 'win32' || process.arch !== 'ia32') ? 'only the 32-bit host hands long results over'
+    : !process.env.ADDON_MODULE && 'ADDON_MODULE not set' }, (t) => {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'loader-'));
+    t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
+    const sequence = (mainFirst) => `
+      const { Worker } = require('node:worker_threads');
+      const index = ${JSON.stringify(path.join(root, 'index.js'))};
+      const body = \`
+        const { parentPort, workerData } = require('node:worker_threads');
+        try {
+          const addon = require(workerData.index);
+          addon.i(() => 'x');
+          parentPort.postMessage({ length: workerData.long ? addon.pwd('x'.repeat(48 << 20)).length : addon.h('x').length });
+        } catch (error) {
+          parentPort.postMessage({ code: error.code, message: error.message, cause: error.cause && error.cause.message });
+        }\`;
+      const run = (long) => new Promise((resolve, reject) => {
+        let answer;
+        new Worker(body, { eval: true, workerData: { index, long } })
+          .on('message', (message) => { answer = message; }).on('error', reject).on('exit', () => resolve(answer));
+      });
+      (async () => {
+        ${mainFirst ? 'require(index);' : ''}
+        const first = await run(true);
+        const second = await run(false);
+        require('node:fs').writeFileSync(process.argv[1], JSON.stringify({ first, second }));
+      })();`;
+    const modulePath = path.resolve(process.env.ADDON_MODULE);
+    const notRegistered = (second) => {
+      const lines = second.message.split('\n');
+      assert.strictEqual(second.code, 'ADDON_NO_BUILD');
+      assert.match(second.cause, /^Module did not self-register/);
+      assert.strictEqual(lines[0], `addon: cannot load the native module for win32-ia32 (Node.js ${process.version}).`);
+      assert.strictEqual(lines[1], `  tried: ${modulePath} (${second.cause})`);
+      assert.match(lines[2], /load it once in the main thread before starting workers \(require\('addon'\) there\)/);
+      assert.doesNotMatch(second.message, /built for/);
+    };
+    const rows = [
+      ['workers only', false, notRegistered],
+      ['the main thread first', true, (second) => assert.deepStrictEqual(second, { length: 28 })],
+    ];
+    for (const [name, mainFirst, check] of rows) {
+      const report = path.join(folder, `${mainFirst}.json`);
+      const output = fs.openSync(path.join(folder, `${mainFirst}.out`), 'w');
+      // node.exe under wine fails on a piped standard output, so the child's goes to a file.
+      const child = spawnSync(process.execPath, ['-e', sequence(mainFirst), report],
+        { stdio: ['ignore', output, output], timeout: 300000 });
+      fs.closeSync(output);
+      assert.strictEqual(child.status, 0, `${name}: ${fs.readFileSync(path.join(folder, `${mainFirst}.out`), 'utf8')}`);
+      const { first, second } = JSON.parse(fs.readFileSync(report, 'utf8'));
+      assert.ok(first.length >= 64 << 20, `${name}: ${JSON.stringify(first)}`);
+      check(second);
+    }
+  });
 
 test('build-info does not throw when no module loads: path and info are null, error is the loader\'s', (t) => {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'loader-'));
