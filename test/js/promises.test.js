@@ -14,6 +14,7 @@ const { extract, decode } = require('../../lib/promises');
 const { fixtures, facts, content } = require('./archive-fixtures');
 const { treeOf, treeWithTimes, temporaryFiles } = require('./file-tree');
 const { encodePayload, scramble, readScrambleTable } = require('../../lib/payload-encoder');
+const { wordText } = require('../fixtures/generated-text');
 
 const root = path.join(__dirname, '..', '..');
 const table = readScrambleTable(process.env.ADDON_CONFIG || path.join(root, 'config', 'development.json'));
@@ -266,6 +267,18 @@ test('decode gives what d gives, text or error, and calls the callback as d does
   }
 });
 
+// Padded to whole elements: bytes after the deflate data are ignored.
+test('d and decode read any typed array as the bytes it spans', async () => {
+  const payload = encodePayload('in eight-byte elements', table);
+  const padded = new Uint8Array(Math.ceil(payload.length / 8) * 8 + 16);
+  padded.set(payload, 8);
+  const views = [new Float64Array(padded.buffer, 8, padded.length / 8 - 2), new Uint16Array(padded.buffer, 8)];
+  for (const view of views) {
+    assert.strictEqual(addon.d(view), 'in eight-byte elements', view.constructor.name);
+    assert.strictEqual(await decode(view, { trace: false }), 'in eight-byte elements', view.constructor.name);
+  }
+});
+
 test('decode rejects with the very value a throwing callback throws', async (t) => {
   t.after(() => addon.i(countingCallback));
   const thrown = { reason: 'the callback\'s own object' };
@@ -488,26 +501,30 @@ test('what onProgress throws is the rejection itself, with a signal or without',
   }
 });
 
-// Far more than the threads and the host could take at once, each with its own outcome.
+// Far more than the threads and the host could take at once, each with its own outcome: a thousand
+// extractions, a thousand decodes that fail after 1 MiB of output, and eight thousand decodes of 64 KiB.
 test('ten thousand calls at once each settle with their own outcome', async () => {
-  const calls = Array.from({ length: 10000 }, (_, n) => {
-    if (n % 500 === 0) {
-      const destination = path.join(scratch(), 'out');
-      return extract(archive('plain.zip'), destination, { password: '' })
-        .then((report) => ({ report, tree: treeOf(destination) }));
-    }
-    if (n % 7 === 0) return decode(payloadOf([0x07, 0x00, 0x00, 0x00]), { trace: false }).catch((error) => error.code);
-    return decode(encodePayload(`payload ${n}`, table), { trace: false });
-  });
-  const outcomes = await Promise.all(calls);
   const reference = path.join(scratch(), 'out');
   assert.strictEqual(addon.u(archive('plain.zip'), reference, ''), true);
+  const expectedTree = treeOf(reference);
   const entries = facts.layouts['plain.zip'].records.length;
-  const wrong = outcomes.map((outcome, n) => {
-    if (n % 500 === 0) {
-      return isDeepStrictEqual(outcome, { report: { entries, written: entries, skipped: [] }, tree: treeOf(reference) });
+  const long = encodePayload(wordText(1 << 20), table);
+  const cut = long.subarray(0, long.length - 64);
+  const text = (n) => `payload ${n} `.padEnd(65536, 'x');
+  const calls = Array.from({ length: 10000 }, (_, n) => {
+    if (n % 10 === 0) {
+      const destination = path.join(scratch(), 'out');
+      return extract(archive('plain.zip'), destination, { password: '' }).then((report) =>
+        isDeepStrictEqual(report, { entries, written: entries, skipped: [] }) &&
+        isDeepStrictEqual(treeOf(destination), expectedTree), (error) => error.message);
     }
-    return outcome === (n % 7 === 0 ? 'ADDON_INFLATE' : `payload ${n}`);
-  }).flatMap((right, n) => (right ? [] : [n]));
-  assert.deepStrictEqual(wrong, []);
+    if (n % 10 === 5) {
+      return decode(cut, { trace: false }).then(() => 'resolved', (error) => error.code === 'ADDON_INFLATE' ||
+        error.message);
+    }
+    return decode(encodePayload(text(n), table), { trace: false }).then((decoded) => decoded === text(n),
+      (error) => error.message);
+  });
+  const outcomes = await Promise.all(calls);
+  assert.deepStrictEqual(outcomes.flatMap((outcome, n) => (outcome === true ? [] : [[n, outcome]])), []);
 });

@@ -1,6 +1,7 @@
 'use strict';
 // Lifecycle children of the Linux module under valgrind: every way a process or a worker ends must leave no
-// valgrind error whose stack has a frame in addon.node. Errors without such a frame are Node's own.
+// valgrind error whose stack has a frame in addon.node, leaks among them (a Promise's record left behind when
+// its worker ends). Errors without such a frame are Node's own.
 // Usage: ADDON_MODULE=<addon.node> ADDON_FIXTURES=<dir> node --test test/valgrind/
 const test = require('node:test');
 const assert = require('node:assert');
@@ -84,13 +85,18 @@ function describe(error) {
   return `${error.kind}: ${error.text}\n` + error.frames.slice(0, 8).map((f) => `    ${f.fn} (${f.obj})`).join('\n');
 }
 
+const keepMapped = path.join(scratch, 'keep-libraries-mapped.so');
+const built = spawnSync('cc', ['-shared', '-fPIC', '-o', keepMapped, path.join(__dirname, 'keep-libraries-mapped.c')],
+  { encoding: 'utf8' });
+if (built.status !== 0) throw new Error(`cannot build the preload that keeps libraries mapped: ${built.stderr}`);
+
 for (const [name, code, status] of cases) {
   test(name, () => {
     const xmlFile = path.join(scratch, `${name.replace(/\W+/g, '-')}.xml`);
     const child = spawnSync('valgrind', ['--xml=yes', `--xml-file=${xmlFile}`, '--leak-check=full',
       '--show-leak-kinds=definite,indirect', '--errors-for-leak-kinds=definite,indirect',
       process.execPath, '-e', code], { encoding: 'utf8', timeout: 600000,
-      env: { ...process.env, SCRATCH: scratch, ADDON_MODULE: modulePath } });
+      env: { ...process.env, SCRATCH: scratch, ADDON_MODULE: modulePath, LD_PRELOAD: keepMapped } });
     assert.strictEqual(child.error, undefined, `valgrind: ${child.error}`);
     assert.strictEqual(child.signal, null, `ended by ${child.signal}: ${child.stderr}`);
     assert.strictEqual(child.status, status, child.stderr);
