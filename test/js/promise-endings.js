@@ -7,6 +7,9 @@ const fs = require('fs');
 const path = require('path');
 const { treeOf, temporaryFiles } = require('./file-tree');
 
+// The folders the work of an ending extracts into: the destination and three beside it.
+const destinationsOf = (destination) => [destination, ...[1, 2, 3].map((n) => `${destination}-${n}`)];
+
 // paths: { addon, promises, archive, payload } (files), password: the archive's. Each ending's code takes the
 // destination; status is the child's exit status, uncaught whether the child reports an uncaught exception.
 function promiseEndings(paths, password) {
@@ -17,10 +20,11 @@ function promiseEndings(paths, password) {
     addon.i(() => 'answer');
     const payload = fs.readFileSync(${JSON.stringify(paths.payload)});
     let reports = 0;
-    const extractAgain = () => extract(${JSON.stringify(paths.archive)}, ${JSON.stringify(destination)},
-      { password: ${JSON.stringify(password)}, onProgress: () => { reports += 1; } }).then(extractAgain);
+    const extractAgain = (into) => extract(${JSON.stringify(paths.archive)}, into,
+      { password: ${JSON.stringify(password)}, onProgress: () => { reports += 1; } }).then(() => extractAgain(into));
     const decodeAgain = () => decode(payload).then(decodeAgain);
-    extractAgain();
+    // More reports on their way when the ending comes: four extractions at once.
+    for (const into of ${JSON.stringify(destinationsOf(destination))}) extractAgain(into);
     decodeAgain();
     const whileWriting = (then) => {
       const names = fs.existsSync(${JSON.stringify(destination)}) ? fs.readdirSync(${JSON.stringify(destination)}) : [];
@@ -52,15 +56,19 @@ function promiseEndings(paths, password) {
   ];
 }
 
-// What an ended child left in its destination that it must not: temporary files, and files that differ from
+// What an ended child left in its destinations that it must not: temporary files, and files that differ from
 // the archive's (`files`, base64 by relative path).
 function leftBehind(destination, files) {
+  return destinationsOf(destination).flatMap((into) => leftIn(into, files));
+}
+
+function leftIn(destination, files) {
   if (!fs.existsSync(destination)) return [];
   const temporary = temporaryFiles(destination);
   const partial = Object.entries(treeOf(destination))
     .filter(([relative, bytes]) => bytes !== files[relative] && !temporary.includes(relative));
-  return [...temporary.map((relative) => `temporary file: ${relative}`),
-    ...partial.map(([relative]) => `not as archived: ${relative}`)];
+  return [...temporary.map((relative) => `temporary file: ${path.basename(destination)}/${relative}`),
+    ...partial.map(([relative]) => `not as archived: ${path.basename(destination)}/${relative}`)];
 }
 
 // The files of the big entry's archive, as the fixture maker wrote them.

@@ -62,6 +62,7 @@ const nextTurn = () => new Promise((resolve) => setImmediate(resolve));
 const filesOf = (folder) => Object.fromEntries(Object.entries(treeOf(folder)).filter(([, item]) => item !== 'folder'));
 const bytesOf = (files) => Object.values(files).reduce((sum, base64) => sum + Buffer.from(base64, 'base64').length, 0);
 const bigFiles = filesOf(path.join(fixtures, 'big-content'));
+const bigAloneFiles = { 'big.txt': bigFiles['big.txt'] };
 const manyFiles = Object.fromEntries(Array.from({ length: 3000 },
   (_, i) => [`sub/f-${i}.txt`, Buffer.from(`entry ${i}`).toString('base64')]));
 
@@ -501,9 +502,19 @@ test('what onProgress throws is the rejection itself, with a signal or without',
   }
 });
 
+// The threads of this process, where /proc tells them; else null.
+function threadCount() {
+  try {
+    return Number(/^Threads:\s*(\d+)$/m.exec(fs.readFileSync('/proc/self/status', 'utf8'))[1]);
+  } catch {
+    return null;
+  }
+}
+
 // Far more than the threads and the host could take at once, each with its own outcome: a thousand
-// extractions, a thousand decodes that fail after 1 MiB of output, and eight thousand decodes of 64 KiB.
-test('ten thousand calls at once each settle with their own outcome', async () => {
+// extractions, a thousand decodes that fail after 1 MiB of output, eight thousand decodes of 64 KiB, and last,
+// so that they still run when the threads are counted, twenty extractions of a big entry.
+test('ten thousand calls and more at once each settle with their own outcome', async () => {
   const reference = path.join(scratch(), 'out');
   assert.strictEqual(addon.u(archive('plain.zip'), reference, ''), true);
   const expectedTree = treeOf(reference);
@@ -511,12 +522,18 @@ test('ten thousand calls at once each settle with their own outcome', async () =
   const long = encodePayload(wordText(1 << 20), table);
   const cut = long.subarray(0, long.length - 64);
   const text = (n) => `payload ${n} `.padEnd(65536, 'x');
-  const calls = Array.from({ length: 10000 }, (_, n) => {
+  const threadsBefore = threadCount();
+  const calls = Array.from({ length: 10020 }, (_, n) => {
     if (n % 10 === 0) {
       const destination = path.join(scratch(), 'out');
       return extract(archive('plain.zip'), destination, { password: '' }).then((report) =>
         isDeepStrictEqual(report, { entries, written: entries, skipped: [] }) &&
         isDeepStrictEqual(treeOf(destination), expectedTree), (error) => error.message);
+    }
+    if (n >= 10000) {
+      const destination = path.join(scratch(), 'out');
+      return extract(archive('big-alone.zip'), destination, { password: passwords.nonAscii }).then(() =>
+        isDeepStrictEqual(filesOf(destination), bigAloneFiles), (error) => error.message);
     }
     if (n % 10 === 5) {
       return decode(cut, { trace: false }).then(() => 'resolved', (error) => error.code === 'ADDON_INFLATE' ||
@@ -525,6 +542,9 @@ test('ten thousand calls at once each settle with their own outcome', async () =
     return decode(encodePayload(text(n), table), { trace: false }).then((decoded) => decoded === text(n),
       (error) => error.message);
   });
+  // Where the system tells a process's threads: the module's own, at most four, are all that the calls added.
+  const threadsNow = threadCount();
   const outcomes = await Promise.all(calls);
   assert.deepStrictEqual(outcomes.flatMap((outcome, n) => (outcome === true ? [] : [[n, outcome]])), []);
+  if (threadsBefore !== null) assert.ok(threadsNow <= threadsBefore + 4, `${threadsBefore} threads, then ${threadsNow}`);
 });
