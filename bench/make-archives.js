@@ -1,6 +1,6 @@
 'use strict';
 // Makes the ZipCrypto archives of the u rows with Info-ZIP zip, from content folders kept beside them for
-// the file-system floors: 1000, 4000 and 16000 small entries in nested folders, and one entry of 64 MiB.
+// the file-system floors: 10, 1000, 4000 and 16000 small entries in nested folders, and one entry of 64 MiB.
 // Runs with the Linux tools, like the test fixtures; an archive already made by this recipe is kept.
 // Usage: node bench/make-archives.js DIR
 const fs = require('fs');
@@ -47,7 +47,7 @@ function makeAll(dir) {
   fs.mkdirSync(dir, { recursive: true });
   const recipeFile = path.join(dir, 'recipe.json');
   if (!fs.existsSync(recipeFile) || fs.readFileSync(recipeFile, 'utf8') !== recipe) {
-    for (const name of [...smallCounts.map((count) => `small-${count}`), 'big']) {
+    for (const name of [...smallCounts.map((count) => `small-${count}`), 'big', 'small-10']) {
       fs.rmSync(archivePath(dir, name), { force: true });
       fs.rmSync(contentDir(dir, name), { recursive: true, force: true });
     }
@@ -59,6 +59,10 @@ function makeAll(dir) {
     });
   }
   makeArchive(dir, 'big', (content) => writeEntry(content, 'big.txt', wordText(64 * MiB, 99)));
+  // For the cost of one call more than of its entries.
+  makeArchive(dir, 'small-10', (content) => {
+    for (let i = 0; i < 10; i++) writeEntry(content, smallEntryName(i), smallEntryText(i));
+  });
 }
 
 if (require.main === module) makeAll(path.resolve(process.argv[2]));

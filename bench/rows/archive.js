@@ -187,8 +187,11 @@ function poolRows(promises, name, label) {
 
 function rows(addon, promises) {
   if (!archives) return [];
+  const tiny = archivePath(archives, 'small-10');
+  const tinyRow = { name: 'extract, 10 small entries', peerName: 'u', module: extractInto(promises, tiny),
+    peer: uInto(addon, tiny), async: true, after: clearOutputs, rounds: 11, batchMs: 60, agree: sameTree };
   if (!hasFloorProgram) console.error(`archive rows: no ${floorProgram}, so no C file-system floor rows`);
-  return cases.flatMap(([name, label]) => uRows(addon, name, label))
+  return [tinyRow].concat(cases.flatMap(([name, label]) => uRows(addon, name, label)))
     .concat(cases.flatMap(([name, label]) => extractRows(addon, promises, name, label)))
     .concat(cases.flatMap(([name, label]) => poolRows(promises, name, label)));
 }

@@ -45,7 +45,7 @@ class HostCallbackSlot {
 
   // Runs while the environment is torn down, still able to release its reference; the other environments'
   // registrations stay as they are.
-  static void release_at_teardown(void* data);
+  static void release_at_teardown(void* data) noexcept;
 
  private:
   std::mutex lock_;
@@ -59,14 +59,18 @@ HostCallbackSlot& host_callback_slot() {
   return *slot;
 }
 
-void HostCallbackSlot::release_at_teardown(void* data) {
-  const auto env = static_cast<napi_env>(data);
-  HostCallbackSlot& slot = host_callback_slot();
-  const std::lock_guard<std::mutex> hold(slot.lock_);
-  const auto found = slot.registrations_.find(env);
-  if (found == slot.registrations_.end()) return;
-  napi_delete_reference(env, found->second);
-  slot.registrations_.erase(found);
+// The host calls it: nothing may leave it.
+void HostCallbackSlot::release_at_teardown(void* data) noexcept {
+  try {
+    const auto env = static_cast<napi_env>(data);
+    HostCallbackSlot& slot = host_callback_slot();
+    const std::lock_guard<std::mutex> hold(slot.lock_);
+    const auto found = slot.registrations_.find(env);
+    if (found == slot.registrations_.end()) return;
+    napi_delete_reference(env, found->second);
+    slot.registrations_.erase(found);
+  } catch (...) {
+  }
 }
 
 }  // namespace
