@@ -98,12 +98,10 @@ void JobThreads::start_worker() {
 }
 
 bool JobThreads::staff_queue() noexcept {
-  if (queue_.size() <= idle_) {
-    if (!queue_.empty()) job_queued_.notify_all();
-    return true;
-  }
-  if (idle_ > 0) job_queued_.notify_all();
-  std::size_t unstaffed = queue_.size() - idle_;
+  // A thread that is waiting takes one job; the rest need threads of their own.
+  const std::size_t waiting = std::min<std::size_t>(idle_, queue_.size());
+  for (std::size_t woken = 0; woken < waiting; ++woken) job_queued_.notify_one();
+  std::size_t unstaffed = queue_.size() - waiting;
   while (unstaffed > 0 && staying_ < most_threads_) {
     try {
       start_worker();
