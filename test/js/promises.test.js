@@ -9,6 +9,7 @@ const path = require('path');
 const { spawnSync } = require('child_process');
 const { Worker } = require('worker_threads');
 const { isDeepStrictEqual } = require('util');
+const zlib = require('zlib');
 const addon = require('./addon');
 const { extract, decode } = require('../../lib/promises');
 const { fixtures, facts, content } = require('./archive-fixtures');
@@ -278,6 +279,22 @@ test('d and decode read any typed array as the bytes it spans', async () => {
     assert.strictEqual(addon.d(view), 'in eight-byte elements', view.constructor.name);
     assert.strictEqual(await decode(view, { trace: false }), 'in eight-byte elements', view.constructor.name);
   }
+});
+
+// A body of a mebibyte that inflates to a gibibyte: 1024 flushed pieces of 1 MiB of zeros, then an empty last block.
+function gibibytePayload() {
+  const piece = zlib.deflateRawSync(Buffer.alloc(1 << 20), { finishFlush: zlib.constants.Z_SYNC_FLUSH });
+  return payloadOf(Buffer.concat([...Array(1024).fill(piece), Buffer.from([0x03, 0x00])]));
+}
+
+test('decode stops at its signal, before the work and during it', async () => {
+  const already = AbortSignal.abort(new Error('not wanted'));
+  await assert.rejects(decode(encodePayload('never decoded', table), { signal: already }),
+    (error) => assertAbortError(error, already));
+  const controller = new AbortController();
+  const decoding = decode(gibibytePayload(), { signal: controller.signal, trace: false });
+  controller.abort(new Error('too big after all'));
+  await assert.rejects(decoding, (error) => assertAbortError(error, controller.signal));
 });
 
 test('decode rejects with the very value a throwing callback throws', async (t) => {

@@ -18,9 +18,13 @@ class DecodeJob : public BackgroundJob {
   // As d: no character takes more than three UTF-8 bytes, so the stage stops past three times the host's
   // longest string.
   void run() override {
-    payload::InflatedPayload inflated = payload::inflate_payload(std::move(body_), 3 * longest_host_string, trace_,
-                                                                 [this] { return stop_requested(); });
-    text_ = payload::decoded_text(std::move(inflated), longest_host_string);
+    try {
+      payload::InflatedPayload inflated = payload::inflate_payload(std::move(body_), 3 * longest_host_string,
+                                                                   trace_, [this] { return stop_requested(); });
+      text_ = payload::decoded_text(std::move(inflated), longest_host_string);
+    } catch (const payload::InflateStopped&) {
+      note_stopped();
+    }
   }
 
   Napi::Value result(Napi::Env env) override { return make_string(env, std::move(text_)); }
