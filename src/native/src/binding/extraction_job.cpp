@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <iterator>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -139,7 +139,7 @@ class ExtractionJob : public BackgroundJob, private archive::ExtractionWatch {
   std::atomic<std::uint64_t> entries_total_{0};
   std::atomic<std::uint64_t> bytes_done_{0};
   std::atomic<std::uint64_t> bytes_total_{0};
-  // The job's thread's alone until it has been joined.
+  // The job's thread's alone until the job is over.
   bool counting_ = false;
   std::uint64_t ended_bytes_ = 0;
   std::uint64_t entry_bytes_ = 0;
