@@ -159,3 +159,35 @@ test('the Windows module binds Node-API to a host executable of any name',
       fs.rmSync(folder, { recursive: true, force: true });
     }
   });
+
+// The module's threads for addon/promises outlive a call but not the last environment that used them: once the
+// worker that alone used them has ended (and let the module go), the process has the threads it had before.
+// Counted where the system tells a process's threads.
+test('the threads of addon/promises end with the last environment that used them', (t) => {
+  if (!fs.existsSync('/proc/self/status')) {
+    t.skip('no /proc here to count threads');
+    return;
+  }
+  const reportPath = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'addon-threads-')), 'report.json');
+  t.after(() => fs.rmSync(path.dirname(reportPath), { recursive: true, force: true }));
+  const work = `const addon = require(${JSON.stringify(addonPath)});
+    const { decode } = require(${JSON.stringify(require.resolve('../../lib/promises'))});
+    addon.i(() => 'answer');
+    Promise.all(Array.from({ length: 16 }, () => decode(Buffer.from(${JSON.stringify(goodPayload)}, 'hex'),
+      { trace: false }))).then(() => require('node:worker_threads').parentPort.postMessage('decoded'));`;
+  const child = spawnSync(process.execPath, ['-e', `
+    const fs = require('node:fs');
+    const threads = () => Number(/^Threads:\\s*(\\d+)$/m.exec(fs.readFileSync('/proc/self/status', 'utf8'))[1]);
+    const { Worker } = require('node:worker_threads');
+    // A first worker that loads nothing: what a worker's start and end leave behind is Node.js's own.
+    new Worker('', { eval: true }).on('exit', () => {
+      const before = threads();
+      const worker = new Worker(${JSON.stringify(work)}, { eval: true });
+      let decoded = false;
+      worker.on('message', () => { decoded = true; worker.terminate(); });
+      worker.on('exit', () => fs.writeFileSync(process.argv[1], JSON.stringify({ decoded, before, after: threads() })));
+    });`, reportPath], { encoding: 'utf8', timeout: 120000, stdio: ['ignore', 'ignore', 'pipe'] });
+  assert.strictEqual(child.status, 0, child.stderr);
+  const { decoded, before, after } = JSON.parse(fs.readFileSync(reportPath, 'utf8'));
+  assert.deepStrictEqual({ decoded, after }, { decoded: true, after: before });
+});
