@@ -339,10 +339,23 @@ test('entries that share bytes with another entry or the central directory are r
     }
   });
 
-test('every record of the central directory is extracted, whatever the end record counts', () => {
-  const destination = path.join(scratch(), 'out');
-  assert.strictEqual(addon.u(archive('count-one-short.zip'), destination, ''), true);
-  assert.deepStrictEqual(Object.keys(treeOf(destination)).sort(), ['a.txt', 'b.txt', 'c.txt']);
+// By u and by e: these archives are not encrypted, so e's password changes nothing.
+test('every record of the central directory is listed, whatever the end record counts or a name holds', () => {
+  const bytes = (text) => Buffer.from(text).toString('base64');
+  const forty = bytes('b'.repeat(40));
+  const cases = [
+    ['count-one-short.zip', { 'a.txt': bytes('first'), 'b.txt': forty, 'c.txt': forty }],
+    // The empty name is passed over, and the entry after it is written.
+    ['empty-name.zip', { 'a.txt': bytes('first entry'), 'b.txt': bytes('after the empty name') }],
+  ];
+  const ways = [['u', (name, to) => addon.u(archive(name), to, '')], ['e', (name, to) => addon.e(archive(name), to)]];
+  for (const [name, expected] of cases) {
+    for (const [way, extract] of ways) {
+      const destination = path.join(scratch(), 'out');
+      assert.strictEqual(extract(name, destination), true, `${way}: ${name}`);
+      assert.deepStrictEqual(treeOf(destination), expected, `${way}: ${name}`);
+    }
+  }
 });
 
 test('an archive cut inside its end record gives "Error loading zip file!"', () => {

@@ -150,21 +150,27 @@ test('the report counts the records and names each one passed over, with its rea
       facts.unsafeNames.map((name) => ({ name, reason: 'name leaves the destination' }))],
     ['a repeated name', 'repeated-names.zip', () => {}, 3,
       [{ name: 'same.txt', reason: 'same name as an earlier entry' }]],
+    // An empty name names the destination itself.
+    ['an empty name', 'empty-name.zip', () => {}, 3, [{ name: '', reason: 'name leaves the destination' }]],
     ['a destination that is a file', 'plain.zip', (destination) => fs.writeFileSync(destination, 'a file'),
       plainRecords.length, plainRecords.map((name) => ({ name, reason: 'destination is not a folder' }))],
     // The superuser may write any file.
     ...(!onWindows && process.getuid() === 0 ? [] : [['an existing read-only file', 'plain.zip', readOnlyTop,
       plainRecords.length, [{ name: 'top.txt', reason: 'existing read-only file' }]]]),
   ];
+  const listing = (dir) => (fs.statSync(dir).isDirectory() ? treeOf(dir) : fs.readFileSync(dir, 'utf8'));
   for (const [label, name, prepare, entries, skipped] of cases) {
-    const [reference, destination] = [path.join(scratch(), 'out'), path.join(scratch(), 'out')];
-    prepare(reference);
-    prepare(destination);
-    assert.strictEqual(addon.u(archive(name), reference, ''), true, label);
-    const report = await extract(archive(name), destination, { password: '' });
-    assert.deepStrictEqual(report, { entries, written: entries - skipped.length, skipped }, label);
-    const listing = (dir) => (fs.statSync(dir).isDirectory() ? treeOf(dir) : fs.readFileSync(dir, 'utf8'));
-    assert.deepStrictEqual(listing(destination), listing(reference), label);
+    // On one thread, and with the entries after the first written ahead on threads.
+    for (const threads of [1, 8]) {
+      const [reference, destination] = [path.join(scratch(), 'out'), path.join(scratch(), 'out')];
+      prepare(reference);
+      prepare(destination);
+      assert.strictEqual(addon.u(archive(name), reference, ''), true, label);
+      const report = await extract(archive(name), destination, { password: '', threads });
+      const what = `${label}, threads ${threads}`;
+      assert.deepStrictEqual(report, { entries, written: entries - skipped.length, skipped }, what);
+      assert.deepStrictEqual(listing(destination), listing(reference), what);
+    }
   }
 });
 

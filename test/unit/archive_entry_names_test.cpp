@@ -22,10 +22,11 @@ TEST(ComposeOutputPath, JoinsWithSlashOrUsesTheNameAlone) {
   }
 }
 
+// The empty name is among them: it names the destination itself.
 TEST(IsSafeEntryName, RefusesEveryFormThatLeavesTheDestination) {
   using namespace std::string_literals;
   for (const std::string name :
-       {"../x.txt"s, "a/../../x.txt"s, "/x.txt"s, "\\x.txt"s, "//server/x.txt"s, "C:/x.txt"s, "c:x"s, "z:\\x"s,
+       {""s, "../x.txt"s, "a/../../x.txt"s, "/x.txt"s, "\\x.txt"s, "//server/x.txt"s, "C:/x.txt"s, "c:x"s, "z:\\x"s,
         "a\\..\\x"s, "a/..\\..\\x"s, ".."s, "../"s, "a/.."s, "good2.txt\0../../evil.txt"s, "a\0"s}) {
     EXPECT_FALSE(is_safe_entry_name(name)) << name;
   }

@@ -120,12 +120,20 @@ TEST_F(ArchiveExtractorTest, OfTwoEqualNamesTheFirstIsWritten) {
   EXPECT_EQ(info.st_mtime, std::mktime(&second));
 }
 
-TEST_F(ArchiveExtractorTest, AnEmptyNameEndsTheListing) {
+// A record of an empty name names no file, and Info-ZIP's unzip goes on past it: so does the listing, on one
+// thread as on several.
+TEST_F(ArchiveExtractorTest, AnEmptyNameIsPassedOverAndTheListingGoesOn) {
   make_from_recipe(R"({"entries": [{"name": "before.txt", "text": "b"}, {"name": "", "text": "e"},
                                     {"name": "after.txt", "text": "a"}]})");
-  EXPECT_TRUE(extract());
-  EXPECT_EQ(read_output("before.txt"), "b");
-  EXPECT_EQ(output_count(), 1u);
+  for (const unsigned threads : {1u, 3u}) {
+    fs::remove_all(destination_);
+    ExtractionSettings settings;
+    settings.threads = threads;
+    EXPECT_TRUE(extract("", settings)) << threads;
+    EXPECT_EQ(read_output("before.txt"), "b") << threads;
+    EXPECT_EQ(read_output("after.txt"), "a") << threads;
+    EXPECT_EQ(output_count(), 2u) << threads;
+  }
 }
 
 TEST_F(ArchiveExtractorTest, NamesOf256BytesArePassedOver) {
@@ -347,6 +355,7 @@ class RecordingWatch : public archive::ExtractionWatch {
 
 TEST_F(ArchiveExtractorTest, TheWatchHearsOfEveryRecordOnce) {
   make_from_recipe(R"({"entries": [{"name": "a.txt", "text": "first"}, {"name": "../up.txt", "text": "evil"},
+                                    {"name": "", "text": "no name"},
                                     {"name": "a.txt", "text": "second"}, {"name": "d/", "text": ""},
                                     {"name": "ro.txt", "text": "new"}, {"name": "d", "text": "file over folder"},
                                     {"name": "f/x.txt", "text": "x"}]})");
@@ -357,13 +366,14 @@ TEST_F(ArchiveExtractorTest, TheWatchHearsOfEveryRecordOnce) {
   ArchiveExtractor extractor(archive_, common::SecretText());
   ASSERT_TRUE(extractor.open());
   EXPECT_TRUE(extractor.extract_all(destination_, watch));
-  EXPECT_EQ(watch.records_, 7u);
+  EXPECT_EQ(watch.records_, 8u);
   EXPECT_EQ(watch.bytes_, std::uint64_t{5 + 0 + 3 + 16 + 1});
   const bool root = geteuid() == 0;  // a superuser writes over a read-only file
   const std::vector<std::string> expected = {
-      "1 ../up.txt: name leaves the destination", "2 a.txt: same name as an earlier entry", "0 written",
-      "3 written", root ? "4 written" : "4 ro.txt: existing read-only file", "5 d: name is a folder",
-      "6 f/x.txt: folder cannot be made"};
+      "1 ../up.txt: name leaves the destination", "2 : name leaves the destination",
+      "3 a.txt: same name as an earlier entry", "0 written", "4 written",
+      root ? "5 written" : "5 ro.txt: existing read-only file", "6 d: name is a folder",
+      "7 f/x.txt: folder cannot be made"};
   EXPECT_EQ(watch.ends_, expected);
 }
 

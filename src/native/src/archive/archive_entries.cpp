@@ -25,7 +25,6 @@ std::vector<ArchiveEntry> list_entries(unzFile handle) {
     }
     // A name that fills the buffer comes back without a terminator, so its length is taken from the record.
     const std::size_t length = std::min<std::size_t>(info.size_filename, name_buffer_size);
-    if (length == 0) return entries;  // an empty name ends the listing, as callers expect
     unz64_file_pos position{};
     if (unzGetFilePos64(handle, &position) != UNZ_OK) throw entry_info_failure();
     entries.push_back({std::string(name, length), static_cast<std::uint32_t>(info.dosDate), position,

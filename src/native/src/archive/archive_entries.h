@@ -18,7 +18,7 @@ struct ArchiveEntry {
   std::uint64_t size;  // uncompressed, as the record says
 };
 
-// The records of the central directory in their order, up to the first with an empty name.
+// Every record of the central directory in its order, those of empty names included.
 std::vector<ArchiveEntry> list_entries(unzFile handle);
 
 // The entries to write: each name once, at its first record and with its last record's time; names too

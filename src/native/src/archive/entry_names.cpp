@@ -71,7 +71,9 @@ bool names_windows_special_file(const std::string& name) {
 }
 
 bool is_safe_entry_name(const std::string& name) {
-  if (!name.empty() && is_separator(name[0])) return false;
+  // The output path of an empty name is the destination itself.
+  if (name.empty()) return false;
+  if (is_separator(name[0])) return false;
   if (name.size() >= 2 && is_ascii_letter(name[0]) && name[1] == ':') return false;
   // The whole name is screened: a zero byte would cut it short where the file is opened.
   if (name.find('\0') != std::string::npos) return false;

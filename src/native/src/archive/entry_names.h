@@ -19,7 +19,8 @@ struct EntryPath {
 EntryPath split_entry_name(const std::string& name);
 
 // Refuses a name that would reach outside the destination: a leading separator, a drive letter, a ".."
-// component, a zero byte, and where the file system has them, device names and alternate streams.
+// component, a zero byte, and where the file system has them, device names and alternate streams; and the
+// empty name, which names the destination itself.
 bool is_safe_entry_name(const std::string& name);
 
 // Whether a component of the name is a Windows device name (CON, NUL.txt, com1, ...) or holds a ":".
