@@ -18,7 +18,8 @@ class DecodeJob : public BackgroundJob {
   // As d: no character takes more than three UTF-8 bytes, so the stage stops past three times the host's
   // longest string.
   void run() override {
-    payload::InflatedPayload inflated = payload::inflate_payload(std::move(body_), 3 * longest_host_string, trace_);
+    payload::InflatedPayload inflated = payload::inflate_payload(std::move(body_), 3 * longest_host_string, trace_,
+                                                                 [this] { return stop_requested(); });
     text_ = payload::decoded_text(std::move(inflated), longest_host_string);
   }
 

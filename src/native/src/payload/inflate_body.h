@@ -12,6 +12,6 @@ namespace payload {
 
 // As inflate_with_zlib; `body` may be emptied once it is no longer needed.
 InflateEnd inflate_body(std::string& body, OutputBlocks& output, std::size_t most_bytes, TraceStep trace,
-                        void* context);
+                        void* context, const StopCheck& should_stop = StopCheck());
 
 }  // namespace payload

@@ -58,7 +58,9 @@ std::size_t first_room(std::size_t body_size, std::size_t most) {
 
 }  // namespace
 
-std::optional<WholeOutput> inflate_with_libdeflate(const std::string& body, std::size_t most_bytes) {
+std::optional<WholeOutput> inflate_with_libdeflate(const std::string& body, std::size_t most_bytes,
+                                                   const StopCheck& should_stop) {
+  const StopPoint stop(should_stop);
   const std::size_t most = most_whole_output(most_bytes);
   Decompressor decompressor;
   WholeOutput output;
@@ -71,6 +73,7 @@ std::optional<WholeOutput> inflate_with_libdeflate(const std::string& body, std:
     output.room /= 2;
   }
   for (;;) {
+    stop.check();
     std::size_t read = 0;
     // Bytes past the stream's end are left unread, as zlib leaves them.
     const libdeflate_result result = libdeflate_deflate_decompress_ex(

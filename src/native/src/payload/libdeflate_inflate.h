@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "payload/stop_check.h"
+
 namespace payload {
 
 struct WholeOutput {
@@ -16,7 +18,9 @@ struct WholeOutput {
 
 // The output of the raw deflate `body` when its stream ends within the bytes that zlib's loop, stopping past
 // most_bytes, would take whole; nothing when it does not, or libdeflate refuses it, or no block is found for
-// it: the caller then runs zlib's loop, which alone gives a failure's code and message.
-std::optional<WholeOutput> inflate_with_libdeflate(const std::string& body, std::size_t most_bytes);
+// it: the caller then runs zlib's loop, which alone gives a failure's code and message. `should_stop` is
+// consulted before each try, as one try cannot be stopped: it throws InflateStopped when it says so.
+std::optional<WholeOutput> inflate_with_libdeflate(const std::string& body, std::size_t most_bytes,
+                                                   const StopCheck& should_stop = StopCheck());
 
 }  // namespace payload

@@ -34,7 +34,8 @@ class InflateStream {
 // The stream's total_out counts in zlib's uLong, which a 64-bit Windows build keeps in 32 bits, so the
 // output is counted here.
 InflateEnd inflate_with_zlib(const std::string& body, OutputBlocks& output, std::size_t most_bytes,
-                             TraceStep trace, void* context) {
+                             TraceStep trace, void* context, const StopCheck& should_stop) {
+  StopPoint stop(should_stop);
   InflateStream owner;
   z_stream& stream = owner.get();
   // zlib only reads through next_in.
@@ -44,6 +45,7 @@ InflateEnd inflate_with_zlib(const std::string& body, OutputBlocks& output, std:
   unsigned char chunk[inflate_step_size];
   int code;
   do {
+    stop.before_step();
     stream.next_out = chunk;
     stream.avail_out = static_cast<uInt>(inflate_step_size);
     code = inflate(&stream, Z_NO_FLUSH);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "payload/output_blocks.h"
+#include "payload/stop_check.h"
 
 namespace payload {
 
@@ -17,8 +18,9 @@ struct InflateEnd {
 };
 
 // Inflates the raw deflate `body` until a step does not answer Z_OK or the output passes most_bytes,
-// appending what each step produced to `output`.
+// appending what each step produced to `output`. Throws InflateStopped, before the step it would make next,
+// when `should_stop` says so.
 InflateEnd inflate_with_zlib(const std::string& body, OutputBlocks& output, std::size_t most_bytes,
-                             TraceStep trace, void* context);
+                             TraceStep trace, void* context, const StopCheck& should_stop = StopCheck());
 
 }  // namespace payload
