@@ -275,17 +275,18 @@ function sha1OfRepeated(unit, count, tail = Buffer.alloc(0)) {
   return hash.update(rest).digest('hex');
 }
 
-const tooLong = (bytes, characters) => ({
+// `atLeast`: the stage stopped short, and the bytes are those it made.
+const tooLong = (bytes, characters, atLeast = false) => ({
   name: 'TypeError',
   code: 'ADDON_RESULT_TOO_LONG',
-  message: `The result of ${bytes} bytes would be a string of ${characters} characters, more than the host's ` +
-    `longest string of ${limit} characters`,
+  message: `The result of ${atLeast ? 'at least ' : ''}${bytes} bytes would be a string of ${characters} ` +
+    `characters, more than the host's longest string of ${limit} characters`,
 });
 
 // Past three bytes a character no string of the output fits: the stage stops after the step that passes that
-// bound, and reports what it made so far. No size here lies within a step of the bound. The sizes around 2^30
-// are where a 32-bit host ran out of memory or refused a string's room; past 2^32 a 64-bit Windows count of
-// the output wrapped.
+// bound, and reports what it made so far as at least the result's size. No size here lies within a step of the
+// bound. The sizes around 2^30 are where a 32-bit host ran out of memory or refused a string's room; past 2^32
+// a 64-bit Windows count of the output wrapped.
 test('a payload whose text no string can hold is a TypeError with its size; inflating stops past the bound', (t) => {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'addon-longest-'));
   t.after(() => fs.rmSync(scratch, { recursive: true, force: true }));
@@ -297,7 +298,7 @@ test('a payload whose text no string can hold is a TypeError with its size; infl
     const { outcome, trace } = runBigResult('d', file);
     fs.rmSync(file);
     const made = size <= bound ? size : madeWhenStopped;
-    assert.deepStrictEqual(outcome, tooLong(made, made), `${size} bytes`);
+    assert.deepStrictEqual(outcome, tooLong(made, made, size > bound), `${size} bytes`);
     const steps = Math.ceil(made / stepBytes);
     if (size <= bound) {
       // The step that fills the last chunk may end the stream, or leave that to one step more.

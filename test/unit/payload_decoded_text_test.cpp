@@ -35,9 +35,11 @@ const std::vector<Case> cases = {
     {"ill-formed bytes that fit as replacements", "aa\xE6\x97\xC3", true, Form::utf16, u"aa\uFFFD\uFFFD", ""},
     {"characters past the longest", "aaa\xF0\x9F\x98\x80", true, Form::latin1, u"",
      "The result of 7 bytes would be a string of 5 characters, more than the host's longest string of 4 characters"},
-    // The stage stops once its output passes three bytes a character: the figures are those of what it made.
+    // The stage stops once its output passes three bytes a character: the figures are those of what it made,
+    // the bytes a lower bound.
     {"an output the stage stopped short", "abcdefghijk\xC3\xA9", false, Form::latin1, u"",
-     "The result of 13 bytes would be a string of 12 characters, more than the host's longest string of 4 characters"},
+     "The result of at least 13 bytes would be a string of 12 characters, more than the host's longest string of "
+     "4 characters"},
 };
 
 std::u16string widened(const char* bytes, std::size_t length) {

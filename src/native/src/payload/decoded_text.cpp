@@ -35,7 +35,10 @@ text::HostText decoded_text(InflatedPayload inflated, std::size_t longest) {
   // fits all the same has characters of several bytes.
   if (!inflated.whole || bytes > longest) {
     const text::Utf16Measure measure = text::measure_utf8(output.blocks());
-    if (!inflated.whole || measure.units > longest) throw text::TextTooLong(bytes, measure.units, longest);
+    if (!inflated.whole) {
+      throw text::TextTooLong(bytes, measure.units, longest, text::TextTooLong::Made::stopped_short);
+    }
+    if (measure.units > longest) throw text::TextTooLong(bytes, measure.units, longest);
     return read_here(output, measure);
   }
   text::HostText host_text;
