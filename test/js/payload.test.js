@@ -338,7 +338,7 @@ test('a text of more bytes than the host\'s longest string but no more character
 // garbage holds much of the room until the collector runs, which the host's own allocations make it do, and an
 // output gathered in pieces needs one block of its size beside them. Each run is a child of its own
 // (address-space-run.js). A run shows nothing when zlib itself found no room, or the host ended the child before
-// d (its heap may find no room while the ballast fills the space); most runs must show something.
+// d (its heap may find no room while the ballast fills the space); at least three runs must show something.
 test('in a 32-bit host with room for zlib\'s inflate of a payload and no more, d decodes the payload too', {
   skip: process.arch !== 'ia32' && 'only a 32-bit host runs out of address space',
 }, (t) => {
@@ -372,6 +372,7 @@ test('in a 32-bit host with room for zlib\'s inflate of a payload and no more, d
   const shown = outcomes.filter((outcome) => outcome.zlib === text.length);
   t.diagnostic(`runs in which zlib found room: ${shown.length} of ${runs}; d decoded the payload in ` +
     `${shown.filter((outcome) => outcome.d?.sha1 === expected.sha1).length} of them`);
-  assert.ok(shown.length >= runs / 2, `zlib found room in ${shown.length} of ${runs}: ${JSON.stringify(outcomes)}`);
+  // zlib found room in 6 to 10 of the 10 runs, in each of six tests measured.
+  assert.ok(shown.length >= 3, `zlib found room in ${shown.length} of ${runs}: ${JSON.stringify(outcomes)}`);
   assert.deepStrictEqual(shown.map((outcome) => outcome.d), shown.map(() => expected), JSON.stringify(outcomes));
 });

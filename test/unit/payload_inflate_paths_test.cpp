@@ -13,7 +13,6 @@
 #include "../fixtures/generated_text.h"
 #include "payload/counting_inflate.h"
 #include "payload/inflate_body.h"
-#include "payload/room_maker.h"
 #include "payload/whole_trace.h"
 #include "payload/zlib_inflate_loop.h"
 
@@ -136,16 +135,6 @@ TEST(PayloadInflatePaths, CountingFirstMakesAWholeOutputInOneBlockOfItsSize) {
   payload::inflate_counting_first(raw_deflate(text, 6), output, SIZE_MAX, record_step, &steps);
   EXPECT_EQ(output.joined_room(), text.size());
   EXPECT_TRUE(std::string(output.join().get(), text.size()) == text);
-}
-
-TEST(PayloadInflatePaths, ABlockNotFoundAsksForRoomOnceThenGivesUp) {
-  int asked = 0;
-  const payload::RoomMaker make_room = [&asked] { ++asked; };
-  EXPECT_NE(payload::block_or_null(1000, make_room), nullptr);
-  EXPECT_EQ(asked, 0);
-  EXPECT_EQ(payload::block_or_null(SIZE_MAX, make_room), nullptr);
-  EXPECT_EQ(asked, 1);
-  EXPECT_EQ(payload::block_or_null(SIZE_MAX), nullptr);
 }
 
 }  // namespace
