@@ -52,4 +52,4 @@ function runBigResult(kind, ...args) {
 
 if (require.main === module) runInChild(process.argv.slice(2));
 
-module.exports = { runBigResult };
+module.exports = { runBigResult, sha1OfText };

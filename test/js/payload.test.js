@@ -331,3 +331,48 @@ test('a text of more bytes than the host\'s longest string but no more character
     assert.strictEqual(trace.at(-1), '4444:1', name);
   }
 });
+
+// A 32-bit host can run short of address space where a 64-bit one never does. There, with the script's live
+// data leaving only the room that the script's own decoding of a payload needs (a descrambled copy,
+// zlib.inflateRawSync and the text's string), d must decode what the script has just decoded. That work's
+// garbage holds much of the room until the collector runs, which the host's own allocations make it do, and an
+// output gathered in pieces needs one block of its size beside them. Each run is a child of its own
+// (address-space-run.js). A run shows nothing when zlib itself found no room, or the host ended the child before
+// d (its heap may find no room while the ballast fills the space); at least three runs must show something.
+test('in a 32-bit host with room for zlib\'s inflate of a payload and no more, d decodes the payload too', {
+  skip: process.arch !== 'ia32' && 'only a 32-bit host runs out of address space',
+}, (t) => {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'addon-room-'));
+  t.after(() => fs.rmSync(scratch, { recursive: true, force: true }));
+  const { wordText } = require('../fixtures/generated-text');
+  const text = wordText(64 << 20);
+  const payloadFile = path.join(scratch, 'payload.bin');
+  fs.writeFileSync(payloadFile, encodePayload(text, table));
+  const tableFile = path.join(scratch, 'table.bin');
+  fs.writeFileSync(tableFile, Buffer.from(table));
+  const expected = { length: text.length, sha1: crypto.createHash('sha1').update(text).digest('hex') };
+  const runs = 10;
+  // Room for zlib's chunks, its 64 MiB buffer and the 64 MiB string, with a little to spare.
+  const roomMiB = 320;
+  const outcomes = [];
+  for (let run = 0; run < runs; run++) {
+    const outcomeFile = path.join(scratch, `outcome-${run}.json`);
+    const errorFile = path.join(scratch, `stderr-${run}.txt`);
+    const errors = fs.openSync(errorFile, 'w');
+    const child = spawnSync(process.execPath, ['--expose-gc', path.join(__dirname, 'address-space-run.js'),
+      process.env.ADDON_MODULE, payloadFile, tableFile, String(roomMiB), outcomeFile],
+    { stdio: ['ignore', 'ignore', errors] });
+    fs.closeSync(errors);
+    const outcome = JSON.parse(fs.readFileSync(outcomeFile, 'utf8'));
+    const ended = child.status === 0 ? outcome.part : `${outcome.part}, ended with ${child.status ?? child.signal}`;
+    assert.ok(ended === 'done' || outcome.part === 'filling' || outcome.part === 'zlib',
+      `run ${run}: ${ended}: ${fs.readFileSync(errorFile, 'latin1')}`);
+    outcomes.push(child.status === 0 ? outcome : { ended });
+  }
+  const shown = outcomes.filter((outcome) => outcome.zlib === text.length);
+  t.diagnostic(`runs in which zlib found room: ${shown.length} of ${runs}; d decoded the payload in ` +
+    `${shown.filter((outcome) => outcome.d?.sha1 === expected.sha1).length} of them`);
+  // zlib found room in 6 to 10 of the 10 runs, in each of six tests measured.
+  assert.ok(shown.length >= 3, `zlib found room in ${shown.length} of ${runs}: ${JSON.stringify(outcomes)}`);
+  assert.deepStrictEqual(shown.map((outcome) => outcome.d), shown.map(() => expected), JSON.stringify(outcomes));
+});

@@ -1,6 +1,7 @@
-// The libdeflate path against zlib's step loop as the oracle: the same steps, end and bytes, at a step's edges
-// (an empty output, exact multiples of 32 KiB, an empty last block after a full step), past the bound, with
-// trailing bytes and on bad data, where zlib's loop itself answers.
+// The libdeflate path, and zlib's loop run twice as when no block is found for libdeflate (counting first),
+// against zlib's step loop as the oracle: the same steps, end and bytes, at a step's edges (an empty output,
+// exact multiples of 32 KiB, an empty last block after a full step), past the bound, with trailing bytes and on
+// bad data, where zlib's loop itself answers.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "../fixtures/generated_text.h"
+#include "payload/counting_inflate.h"
 #include "payload/inflate_body.h"
 #include "payload/whole_trace.h"
 #include "payload/zlib_inflate_loop.h"
@@ -46,24 +48,38 @@ struct Run {
 
 void record_step(int code, void* context) { static_cast<std::vector<int>*>(context)->push_back(code); }
 
-Run run(const std::string& body, std::size_t most_bytes, bool zlib_only) {
+enum class Path { zlib_only, libdeflate_first, counting_first };
+
+Run run(const std::string& body, std::size_t most_bytes, Path path) {
   Run result;
   payload::OutputBlocks output;
   std::string copy = body;
-  result.end = zlib_only ? payload::inflate_with_zlib(body, output, most_bytes, record_step, &result.steps)
-                         : payload::inflate_body(copy, output, most_bytes, record_step, &result.steps);
+  switch (path) {
+    case Path::zlib_only:
+      result.end = payload::inflate_with_zlib(body, output, most_bytes, record_step, &result.steps);
+      break;
+    case Path::libdeflate_first:
+      result.end = payload::inflate_body(copy, output, most_bytes, record_step, &result.steps);
+      break;
+    case Path::counting_first:
+      result.end = payload::inflate_counting_first(body, output, most_bytes, record_step, &result.steps);
+      break;
+  }
   const std::size_t size = output.size();
   result.output.assign(output.join().get(), size);
   return result;
 }
 
 void expect_same_as_zlib(const std::string& name, const std::string& body, std::size_t most_bytes = SIZE_MAX) {
-  const Run expected = run(body, most_bytes, true);
-  const Run actual = run(body, most_bytes, false);
-  EXPECT_EQ(actual.steps, expected.steps) << name;
-  EXPECT_EQ(actual.end.code, expected.end.code) << name;
-  EXPECT_EQ(actual.end.message, expected.end.message) << name;
-  EXPECT_TRUE(actual.output == expected.output) << name;
+  const Run expected = run(body, most_bytes, Path::zlib_only);
+  for (const Path path : {Path::libdeflate_first, Path::counting_first}) {
+    const std::string named = name + (path == Path::counting_first ? ", counting first" : ", libdeflate first");
+    const Run actual = run(body, most_bytes, path);
+    EXPECT_EQ(actual.steps, expected.steps) << named;
+    EXPECT_EQ(actual.end.code, expected.end.code) << named;
+    EXPECT_EQ(actual.end.message, expected.end.message) << named;
+    EXPECT_TRUE(actual.output == expected.output) << named;
+  }
 }
 
 TEST(PayloadInflatePaths, TraceAsZlibAtAStepsEdges) {
@@ -90,7 +106,7 @@ TEST(PayloadInflatePaths, WholeTraceCountsTheStepsZlibTakes) {
     std::vector<int> steps;
     payload::trace_whole_steps(c.size, record_step, &steps);
     EXPECT_EQ(steps, c.steps) << c.size;
-    EXPECT_EQ(steps, run(raw_deflate(std::string(c.size, 'z'), 6), SIZE_MAX, true).steps) << c.size;
+    EXPECT_EQ(steps, run(raw_deflate(std::string(c.size, 'z'), 6), SIZE_MAX, Path::zlib_only).steps) << c.size;
   }
 }
 
@@ -109,6 +125,16 @@ TEST(PayloadInflatePaths, FailAndIgnoreTrailingBytesAsZlib) {
   expect_same_as_zlib("reserved block type", std::string("\x07\x00\x00\x00", 4));
   expect_same_as_zlib("damaged after its first byte", raw_deflate("abc", 6).substr(0, 1) + std::string("\xff\xff\xff", 3));
   expect_same_as_zlib("trailing bytes", body + std::string("\x07trailing\0junk", 14));
+}
+
+// Counting first makes a whole output in one block of its size, which is joined without a copy.
+TEST(PayloadInflatePaths, CountingFirstMakesAWholeOutputInOneBlockOfItsSize) {
+  const std::string text = varied_text(5 * step + 3);
+  payload::OutputBlocks output;
+  std::vector<int> steps;
+  payload::inflate_counting_first(raw_deflate(text, 6), output, SIZE_MAX, record_step, &steps);
+  EXPECT_EQ(output.joined_room(), text.size());
+  EXPECT_TRUE(std::string(output.join().get(), text.size()) == text);
 }
 
 }  // namespace

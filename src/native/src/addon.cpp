@@ -12,6 +12,7 @@
 #include "binding/arguments.h"
 #include "binding/background_job.h"
 #include "binding/call_arguments.h"
+#include "binding/collector_room.h"
 #include "binding/decode_job.h"
 #include "binding/extraction_job.h"
 #include "binding/failures.h"
@@ -102,7 +103,9 @@ std::string accept_payload(const binding::CallArguments& info) {
                                    "The payload holds " + std::to_string(payload.length) +
                                        " bytes, fewer than its two-byte head");
   }
-  std::string body(reinterpret_cast<const char*>(payload.data) + 2, payload.length - 2);
+  std::string body = binding::with_room_from_collector(info.env(), [&] {
+    return std::string(reinterpret_cast<const char*>(payload.data) + 2, payload.length - 2);
+  });
   common::SecretText answer;
   binding::append_secret_utf8(binding::call_host_callback(info.env()), answer);
   return body;
@@ -114,8 +117,12 @@ Napi::Value decode_payload(const binding::CallArguments& info) {
   // No character takes more than three UTF-8 bytes: past three times the host's longest string, no string
   // can hold the output, and the stage stops there.
   payload::InflatedPayload inflated =
-      payload::inflate_payload(accept_payload(info), 3 * binding::longest_host_string);
-  return binding::make_string(env, payload::decoded_text(std::move(inflated), binding::longest_host_string));
+      payload::inflate_payload(accept_payload(info), 3 * binding::longest_host_string, payload::Trace::written,
+                               payload::StopCheck(), [env] { binding::ask_collector_for_room(env); });
+  text::HostText text = binding::with_room_from_collector(env, [&] {
+    return payload::decoded_text(inflated, binding::longest_host_string);
+  });
+  return binding::make_string(env, std::move(text));
 }
 
 // pwd(password): a long password is read straight into the end of its digest's room and encoded there in

@@ -6,6 +6,7 @@
 
 #include "binding/failures.h"
 #include "platform/host_process.h"
+#include "text/fitted_block.h"
 #include "text/text_too_long.h"
 
 namespace binding {
@@ -26,8 +27,9 @@ using AdoptingMaker = napi_status(NAPI_CDECL*)(napi_env, Unit*, std::size_t, nap
 
 // The host calls it when the string goes, or at once when it copied the text after all; without an
 // environment when that has ended first. The hint is the block's size in bytes, which the collector was told of.
+// Nothing here throws: the host's finalizers run where no exception may pass.
 template <typename Unit>
-void NAPI_CDECL free_block(napi_env env, void* block, void* bytes) {
+void NAPI_CDECL free_block(napi_env env, void* block, void* bytes) noexcept {
   delete[] static_cast<Unit*>(block);
   std::int64_t unused = 0;
   if (env == nullptr) return;
@@ -38,33 +40,37 @@ void NAPI_CDECL free_block(napi_env env, void* block, void* bytes) {
 // host has neither, so they are looked up rather than imported. The host may call free_block as late as when
 // it tears its heap down, after a worker's end has let the module go: the module stays loaded from the first
 // string handed over, and cannot be loaded afresh in a later worker of a process whose workers alone load it.
+// `room` is the block's size in bytes, the text's own or more.
 template <typename Unit>
-Napi::String hand_over(Napi::Env env, std::unique_ptr<Unit[]> block, std::size_t length, const char* adopting,
-                       CopyingMaker<Unit> copying) {
+Napi::String hand_over(Napi::Env env, std::unique_ptr<Unit[]> block, std::size_t length, std::size_t room,
+                       const char* adopting, CopyingMaker<Unit> copying) {
   napi_value result = nullptr;
   const std::size_t bytes = length * sizeof(Unit);
   if (copies_may_find_no_room && bytes >= handed_over_from) {
     const auto adopt = reinterpret_cast<AdoptingMaker<Unit>>(platform::find_host_function(adopting));
     bool copied = false;
-    // The collector is told of the block, which it does not see, before the host may free it; otherwise it
-    // would let such strings pile up until the process has no room left.
     std::int64_t unused = 0;
-    if (adopt != nullptr && platform::keep_module_loaded() &&
-        napi_adjust_external_memory(env, static_cast<std::int64_t>(bytes), &unused) == napi_ok) {
-      if (adopt(env, block.get(), length, free_block<Unit>, reinterpret_cast<void*>(bytes), &result, &copied) ==
-          napi_ok) {
-        block.release();  // the host's from now on, copied or not
-        return Napi::String(env, result);
+    if (adopt != nullptr && platform::keep_module_loaded()) {
+      // Only text in bytes comes in a block larger than itself.
+      if constexpr (sizeof(Unit) == 1) text::fit_block(block, length, room);
+      // The collector is told of the whole block, which it does not see, before the host may free it;
+      // otherwise it would let such strings pile up until the process has no room left.
+      if (napi_adjust_external_memory(env, static_cast<std::int64_t>(room), &unused) == napi_ok) {
+        if (adopt(env, block.get(), length, free_block<Unit>, reinterpret_cast<void*>(room), &result, &copied) ==
+            napi_ok) {
+          block.release();  // the host's from now on, copied or not
+          return Napi::String(env, result);
+        }
+        napi_adjust_external_memory(env, -static_cast<std::int64_t>(room), &unused);
       }
-      napi_adjust_external_memory(env, -static_cast<std::int64_t>(bytes), &unused);
     }
   }
   if (copying(env, block.get(), length, &result) != napi_ok) throw_host_failure(env);
   return Napi::String(env, result);
 }
 
-Napi::String hand_over_latin1(Napi::Env env, std::unique_ptr<char[]> block, std::size_t length) {
-  return hand_over<char>(env, std::move(block), length, "node_api_create_external_string_latin1",
+Napi::String hand_over_latin1(Napi::Env env, std::unique_ptr<char[]> block, std::size_t length, std::size_t room) {
+  return hand_over<char>(env, std::move(block), length, room, "node_api_create_external_string_latin1",
                          napi_create_string_latin1);
 }
 
@@ -84,15 +90,15 @@ Napi::String make_ascii_string(Napi::Env env, std::string_view ascii) {
 Napi::String make_ascii_string(Napi::Env env, signing::SizedText& ascii) {
   const std::size_t size = ascii.view().size();
   if (!copies_may_find_no_room || size < handed_over_from) return make_ascii_string(env, ascii.view());
-  return hand_over_latin1(env, ascii.release_block(), size);
+  return hand_over_latin1(env, ascii.release_block(), size, size + 1);
 }
 
 Napi::String make_string(Napi::Env env, text::HostText formed) {
   switch (formed.form) {
     case text::HostText::Form::latin1:
-      return hand_over_latin1(env, std::move(formed.bytes), formed.length);
+      return hand_over_latin1(env, std::move(formed.bytes), formed.length, formed.room);
     case text::HostText::Form::utf16:
-      return hand_over<char16_t>(env, std::move(formed.units), formed.length,
+      return hand_over<char16_t>(env, std::move(formed.units), formed.length, formed.room,
                                  "node_api_create_external_string_utf16", napi_create_string_utf16);
     case text::HostText::Form::utf8:
       break;

@@ -10,17 +10,23 @@ namespace {
 
 // A text of more bytes than the host reads at once, whose string is short enough: the blocks are read into
 // the string's units here, each freed once read, so the bytes and the units are not held whole together.
+// The room comes before the blocks are taken, so that running out of memory leaves them held.
 text::HostText read_here(OutputBlocks& output, const text::Utf16Measure& measure) {
   text::HostText host_text;
   host_text.length = measure.units;
-  std::vector<std::string> blocks = output.take_blocks();
   if (measure.latin1) {
     host_text.form = text::HostText::Form::latin1;
     host_text.bytes.reset(new char[measure.units]);
-    text::read_utf8_as_latin1(blocks, host_text.bytes.get());
+    host_text.room = measure.units;
   } else {
     host_text.form = text::HostText::Form::utf16;
     host_text.units.reset(new char16_t[measure.units]);
+    host_text.room = measure.units * sizeof(char16_t);
+  }
+  std::vector<std::string> blocks = output.take_blocks();
+  if (measure.latin1) {
+    text::read_utf8_as_latin1(blocks, host_text.bytes.get());
+  } else {
     text::read_utf8_as_utf16(blocks, host_text.units.get());
   }
   return host_text;
@@ -28,7 +34,7 @@ text::HostText read_here(OutputBlocks& output, const text::Utf16Measure& measure
 
 }  // namespace
 
-text::HostText decoded_text(InflatedPayload inflated, std::size_t longest) {
+text::HostText decoded_text(InflatedPayload& inflated, std::size_t longest) {
   OutputBlocks& output = inflated.output;
   const std::size_t bytes = output.size();
   // A string never has more characters than its UTF-8 bytes, so only a long text needs measuring; one that
@@ -44,8 +50,11 @@ text::HostText decoded_text(InflatedPayload inflated, std::size_t longest) {
   text::HostText host_text;
   host_text.form = output.is_ascii() ? text::HostText::Form::latin1 : text::HostText::Form::utf8;
   host_text.length = bytes;
+  host_text.room = output.joined_room();
   host_text.bytes = output.join();
   return host_text;
 }
+
+text::HostText decoded_text(InflatedPayload&& inflated, std::size_t longest) { return decoded_text(inflated, longest); }
 
 }  // namespace payload

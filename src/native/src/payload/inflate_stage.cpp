@@ -28,12 +28,13 @@ void write_no_line(int, void*) {}
 
 }  // namespace
 
-InflatedPayload inflate_payload(std::string body, std::size_t most_bytes, Trace trace, const StopCheck& should_stop) {
+InflatedPayload inflate_payload(std::string body, std::size_t most_bytes, Trace trace, const StopCheck& should_stop,
+                                const RoomMaker& make_room) {
   descramble(body, config::payload_scramble_table, config::payload_scramble_table_size);
   InflatedPayload inflated;
   const InflateEnd outcome = inflate_body(body, inflated.output, most_bytes,
                                           trace == Trace::written ? write_trace_line : write_no_line, nullptr,
-                                          should_stop);
+                                          should_stop, make_room);
   std::string().swap(body);  // not needed past inflating, and the output's string needs room again
   // Z_OK is the answer of a step that was not the last: the stage stopped short.
   inflated.whole = outcome.code != Z_OK;

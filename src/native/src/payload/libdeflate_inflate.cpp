@@ -8,6 +8,7 @@
 #include <new>
 
 #include "payload/inflate_step_size.h"
+#include "payload/room_maker.h"
 
 namespace payload {
 
@@ -43,14 +44,6 @@ std::size_t most_whole_output(std::size_t most_bytes) {
   return steps > SIZE_MAX / inflate_step_size ? SIZE_MAX : steps * inflate_step_size;
 }
 
-std::unique_ptr<char[]> allocated(std::size_t size) {
-  try {
-    return std::unique_ptr<char[]>(new char[size]);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
-
 std::size_t first_room(std::size_t body_size, std::size_t most) {
   const std::size_t guess = body_size > most / first_room_per_byte ? most : body_size * first_room_per_byte;
   return std::min(most, std::max(guess, least_first_room));
@@ -58,19 +51,26 @@ std::size_t first_room(std::size_t body_size, std::size_t most) {
 
 }  // namespace
 
-std::optional<WholeOutput> inflate_with_libdeflate(const std::string& body, std::size_t most_bytes,
-                                                   const StopCheck& should_stop) {
+LibdeflateEnd inflate_with_libdeflate(const std::string& body, std::size_t most_bytes, const StopCheck& should_stop,
+                                      const RoomMaker& make_room) {
   const StopPoint stop(should_stop);
   const std::size_t most = most_whole_output(most_bytes);
   Decompressor decompressor;
-  WholeOutput output;
+  LibdeflateEnd end;
+  WholeOutput& output = end.output;
   output.room = first_room(body.size(), most);
-  // A 32-bit process may find no block as large as the first guess, which may be too large anyway: it is
-  // halved down to the body's size; a later try that finds no block gives up, as zlib's loop needs none.
+  // A 32-bit process may find no block as large as the first guess, which may be too large anyway: the
+  // caller is asked for room once, then the guess is halved down to the body's size; a later try that finds
+  // no block gives up.
   const std::size_t least_room = std::min(output.room, std::max(body.size(), least_first_room));
-  while (!(output.bytes = allocated(output.room))) {
-    if (output.room / 2 < least_room) return std::nullopt;
+  output.bytes = block_or_null(output.room, make_room);
+  while (!output.bytes) {
+    if (output.room / 2 < least_room) {
+      end.kind = LibdeflateEnd::Kind::no_room;
+      return end;
+    }
     output.room /= 2;
+    output.bytes = block_or_null(output.room);
   }
   for (;;) {
     stop.check();
@@ -78,12 +78,20 @@ std::optional<WholeOutput> inflate_with_libdeflate(const std::string& body, std:
     // Bytes past the stream's end are left unread, as zlib leaves them.
     const libdeflate_result result = libdeflate_deflate_decompress_ex(
         decompressor.get(), body.data(), body.size(), output.bytes.get(), output.room, &read, &output.size);
-    if (result == LIBDEFLATE_SUCCESS && read <= body.size()) return output;
-    if (result != LIBDEFLATE_INSUFFICIENT_SPACE || output.room == most) return std::nullopt;
+    if (result == LIBDEFLATE_SUCCESS && read <= body.size()) {
+      end.kind = LibdeflateEnd::Kind::whole;
+      return end;
+    }
+    if (result != LIBDEFLATE_INSUFFICIENT_SPACE || output.room == most) break;
     output.bytes.reset();
     output.room = doubled(output.room, most);
-    if (!(output.bytes = allocated(output.room))) return std::nullopt;
+    if (!(output.bytes = block_or_null(output.room))) {
+      end.kind = LibdeflateEnd::Kind::no_room;
+      break;
+    }
   }
+  end.output = WholeOutput();
+  return end;
 }
 
 }  // namespace payload

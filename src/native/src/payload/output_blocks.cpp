@@ -12,6 +12,10 @@ namespace {
 // the output were never written, and a long text that the host keeps outside its heap keeps the block.
 bool room_fits(std::size_t room, std::size_t size) { return room - size <= size + OutputBlocks::block_size; }
 
+void require_kept(bool counts_only) {
+  if (counts_only) throw std::logic_error("OutputBlocks: the output was counted, not kept");
+}
+
 unsigned char high_bits(const char* data, std::size_t size) {
   unsigned char bits = 0;
   for (std::size_t i = 0; i != size; ++i) bits |= static_cast<unsigned char>(data[i]);
@@ -20,7 +24,22 @@ unsigned char high_bits(const char* data, std::size_t size) {
 
 }  // namespace
 
+OutputBlocks OutputBlocks::counting() {
+  OutputBlocks output;
+  output.counts_only_ = true;
+  return output;
+}
+
 void OutputBlocks::append(const char* data, std::size_t size) {
+  if (counts_only_) {
+    size_ += size;
+    return;
+  }
+  if (adopted_ && adopted_room_ - size_ >= size) {
+    std::copy_n(data, size, adopted_.get() + size_);
+    size_ += size;
+    return;
+  }
   cut_adopted();
   while (size != 0) {
     if (blocks_.empty() || blocks_.back().size() == block_size) {
@@ -37,7 +56,9 @@ void OutputBlocks::append(const char* data, std::size_t size) {
 }
 
 void OutputBlocks::adopt(std::unique_ptr<char[]> block, std::size_t size, std::size_t room) {
-  if (size_ != 0 || adopted_) throw std::logic_error("OutputBlocks::adopt: output already held");
+  if (size_ != 0 || adopted_ || counts_only_ || size > room) {
+    throw std::logic_error("OutputBlocks::adopt: output already held, or none kept");
+  }
   adopted_ = std::move(block);
   adopted_room_ = room;
   size_ = size;
@@ -51,19 +72,27 @@ bool OutputBlocks::is_ascii() const {
 }
 
 const std::vector<std::string>& OutputBlocks::blocks() {
+  require_kept(counts_only_);
   cut_adopted();
   return blocks_;
 }
 
+// The blocks are made aside, so that running out of memory leaves the adopted block held.
 void OutputBlocks::cut_adopted() {
   if (!adopted_) return;
-  const std::unique_ptr<char[]> whole = std::move(adopted_);
-  const std::size_t size = size_;
-  size_ = 0;
-  append(whole.get(), size);
+  OutputBlocks cut;
+  cut.append(adopted_.get(), size_);
+  blocks_.swap(cut.blocks_);
+  adopted_.reset();
+  adopted_room_ = 0;
+}
+
+std::size_t OutputBlocks::joined_room() const {
+  return adopted_ && room_fits(adopted_room_, size_) ? adopted_room_ : size_;
 }
 
 std::unique_ptr<char[]> OutputBlocks::join() {
+  require_kept(counts_only_);
   std::unique_ptr<char[]> joined;
   if (adopted_ && room_fits(adopted_room_, size_)) {
     joined = std::move(adopted_);
@@ -84,6 +113,7 @@ std::unique_ptr<char[]> OutputBlocks::join() {
 }
 
 std::vector<std::string> OutputBlocks::take_blocks() {
+  require_kept(counts_only_);
   cut_adopted();
   std::vector<std::string> taken;
   taken.swap(blocks_);

@@ -11,6 +11,7 @@ struct HostText {
   enum class Form { latin1, utf8, utf16 };
   Form form = Form::latin1;
   std::size_t length = 0;             // in bytes for latin1 and utf8, in units for utf16
+  std::size_t room = 0;               // the block's bytes, the text's own or more, past it unwritten
   std::unique_ptr<char[]> bytes;      // latin1, utf8
   std::unique_ptr<char16_t[]> units;  // utf16
 };
