@@ -35,7 +35,8 @@ const clockOf = ([y, mo, d, h, mi, s]) => `${y}-${String(mo).padStart(2, '0')}-$
 
 test('an entry time at a change of offset names one instant, the earlier of a repeated time, on 1 and 8 threads',
   { skip: onWindows && 'Windows converts an entry time with the offset in force when the file is written ' +
-    '(LocalFileTimeToFileTime), not by the zone\'s rules at its date, and takes no zone from TZ' }, () => {
+    '(LocalFileTimeToFileTime), not by the zone\'s rules at its date: the instants would be those of the day ' +
+    'the test runs' }, () => {
     for (const { kind, local, utc } of kinds) {
       if (kind !== 'skipped') assert.strictEqual(berlinClock(utc), clockOf(local), kind);
     }
