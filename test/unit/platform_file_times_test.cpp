@@ -7,11 +7,17 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/platform.h"
 #include "scratch_folder.h"
 
 namespace {
+
+struct Moment {
+  int year, month, day, hour, minute, second;
+};
 
 // The date-times are compared in a fixed zone, so that the expected moments are plain constants.
 class SetFileTimes : public ScratchFolder {
@@ -44,6 +50,7 @@ class SetFileTimes : public ScratchFolder {
     const auto time = static_cast<std::uint32_t>((hour << 11) | (minute << 5) | (second / 2));
     return (date << 16) | time;
   }
+  static std::uint32_t dos(const Moment& m) { return dos(m.year, m.month, m.day, m.hour, m.minute, m.second); }
 
   std::string saved_zone_;
   bool had_zone_ = false;
@@ -90,7 +97,9 @@ TEST_F(SetFileTimes, LeavesTheTimeOfAnImpossibleDate) {
 }
 
 // Each local time is the moment that mktime makes of it, in zones with summer times, half-hour changes and a
-// skipped day, at every half hour of the years around them: the skipped and repeated hours included.
+// skipped day, at every half hour of the years around them: the skipped and repeated hours included. Walked in
+// order, mktime carries the offset of the half hour before into a repeated hour and so reads its first
+// occurrence; the repeated and skipped times in other orders are the tables below.
 TEST_F(SetFileTimes, TakesEachLocalTimeAsMktimeDoes) {
   ASSERT_TRUE(std::filesystem::remove(path("f.txt")));
   platform::WritableFile file = platform::Folder::open(root_).create_file("f.txt");
@@ -124,6 +133,123 @@ TEST_F(SetFileTimes, TakesEachLocalTimeAsMktimeDoes) {
       }
     }
     EXPECT_EQ(checked, (365 + 366) * 48) << zone;
+  }
+}
+
+std::tm fields_of(const Moment& m) {
+  std::tm fields{};
+  fields.tm_year = m.year - 1900;
+  fields.tm_mon = m.month - 1;
+  fields.tm_mday = m.day;
+  fields.tm_hour = m.hour;
+  fields.tm_min = m.minute;
+  fields.tm_sec = m.second;
+  fields.tm_isdst = -1;
+  return fields;
+}
+
+std::time_t utc(const Moment& m) {
+  std::tm fields = fields_of(m);
+  return timegm(&fields);
+}
+
+// A local time at a change of offset, with the instant it must name, and a time on each side of the change
+// (within two days of it, where a conversion looks closer) with theirs. The instants are the zones' published
+// rules worked out by hand, as UTC.
+struct AtAChange {
+  const char* name;
+  const char* zone;
+  Moment local, expected;
+  Moment before_local, before_utc;
+  Moment after_local, after_utc;
+};
+
+// A repeated time is its first occurrence, the earlier instant. A skipped time is read as mktime reads it
+// whatever came before: with the offset that puts it in summer time (Dublin's summer time is its standard
+// time, so it goes back there), and where neither or both readings are summer times, with the offset before
+// the change.
+const AtAChange at_a_change[] = {
+    {"Berlin repeated", "Europe/Berlin", {2021, 10, 31, 2, 30, 0}, {2021, 10, 31, 0, 30, 0},
+     {2021, 10, 30, 12, 0, 0}, {2021, 10, 30, 10, 0, 0}, {2021, 11, 1, 12, 0, 0}, {2021, 11, 1, 11, 0, 0}},
+    {"Berlin skipped", "Europe/Berlin", {2021, 3, 28, 2, 30, 0}, {2021, 3, 28, 1, 30, 0},
+     {2021, 3, 27, 12, 0, 0}, {2021, 3, 27, 11, 0, 0}, {2021, 3, 29, 12, 0, 0}, {2021, 3, 29, 10, 0, 0}},
+    {"London repeated", "Europe/London", {2021, 10, 31, 1, 59, 58}, {2021, 10, 31, 0, 59, 58},
+     {2021, 10, 30, 12, 0, 0}, {2021, 10, 30, 11, 0, 0}, {2021, 11, 1, 12, 0, 0}, {2021, 11, 1, 12, 0, 0}},
+    {"London skipped", "Europe/London", {2021, 3, 28, 1, 30, 0}, {2021, 3, 28, 1, 30, 0},
+     {2021, 3, 27, 12, 0, 0}, {2021, 3, 27, 12, 0, 0}, {2021, 3, 29, 12, 0, 0}, {2021, 3, 29, 11, 0, 0}},
+    {"Lord Howe repeated", "Australia/Lord_Howe", {2021, 4, 4, 1, 45, 0}, {2021, 4, 3, 14, 45, 0},
+     {2021, 4, 3, 12, 0, 0}, {2021, 4, 3, 1, 0, 0}, {2021, 4, 5, 12, 0, 0}, {2021, 4, 5, 1, 30, 0}},
+    {"Lord Howe skipped", "Australia/Lord_Howe", {2021, 10, 3, 2, 15, 0}, {2021, 10, 2, 15, 45, 0},
+     {2021, 10, 2, 12, 0, 0}, {2021, 10, 2, 1, 30, 0}, {2021, 10, 4, 12, 0, 0}, {2021, 10, 4, 1, 0, 0}},
+    {"Dublin skipped", "Europe/Dublin", {2021, 3, 28, 1, 30, 0}, {2021, 3, 28, 0, 30, 0},
+     {2021, 3, 27, 12, 0, 0}, {2021, 3, 27, 12, 0, 0}, {2021, 3, 29, 12, 0, 0}, {2021, 3, 29, 11, 0, 0}},
+    {"Pyongyang skipped", "Asia/Pyongyang", {2018, 5, 4, 23, 45, 0}, {2018, 5, 4, 15, 15, 0},
+     {2018, 5, 4, 12, 0, 0}, {2018, 5, 4, 3, 30, 0}, {2018, 5, 6, 12, 0, 0}, {2018, 5, 6, 3, 0, 0}},
+};
+
+std::time_t modified_time(const std::string& file) {
+  struct stat info {};
+  return stat(file.c_str(), &info) == 0 ? info.st_mtime : -1;
+}
+
+// mktime keeps its last offset as the first guess of its next call, process-wide; glibc then answers a
+// repeated time with whichever occurrence that guess reaches first. Each local time is converted after each
+// side of the change, taken both by mktime itself and by set_times.
+TEST_F(SetFileTimes, TakesAChangeOfOffsetTheSameWayAfterAnyOtherTime) {
+  ASSERT_TRUE(std::filesystem::remove(path("f.txt")));
+  platform::WritableFile file = platform::Folder::open(root_).create_file("f.txt");
+  ASSERT_TRUE(file.is_open());
+  for (const AtAChange& row : at_a_change) {
+    ASSERT_TRUE(std::filesystem::exists(std::string("/usr/share/zoneinfo/") + row.zone)) << row.zone;
+    setenv("TZ", row.zone, 1);
+    tzset();
+    const struct {
+      const char* name;
+      Moment local, utc;
+    } sides[] = {{"before", row.before_local, row.before_utc}, {"after", row.after_local, row.after_utc}};
+    for (const auto& side : sides) {
+      std::tm fields = fields_of(side.local);
+      EXPECT_EQ(std::mktime(&fields), utc(side.utc)) << row.name << ", " << side.name << " by mktime";
+      file.set_times(dos(side.local));
+      EXPECT_EQ(modified(), utc(side.utc)) << row.name << ", " << side.name;
+      file.set_times(dos(row.local));
+      EXPECT_EQ(modified(), utc(row.expected)) << row.name << ", after " << side.name;
+      fields = fields_of(row.local);
+      std::mktime(&fields);  // whichever occurrence mktime answers, its guess is now the change's other side
+      file.set_times(dos(row.local));
+      EXPECT_EQ(modified(), utc(row.expected)) << row.name << ", after " << side.name << " and mktime";
+    }
+  }
+}
+
+// Eight threads convert a repeated time at once, each with times on both sides of the change in between, so
+// that a remembered offset of any thread would reach the others.
+TEST_F(SetFileTimes, TakesARepeatedTimeTheSameWayOnEveryThread) {
+  const AtAChange& row = at_a_change[0];
+  setenv("TZ", row.zone, 1);
+  tzset();
+  constexpr int threads = 8;
+  constexpr int rounds = 200;
+  std::vector<std::vector<std::time_t>> seen(threads);
+  std::vector<std::thread> running;
+  for (int t = 0; t < threads; ++t) {
+    running.emplace_back([&, t] {
+      const std::string name = "t" + std::to_string(t);
+      platform::WritableFile file = platform::Folder::open(root_).create_file(name);
+      if (!file.is_open()) return;
+      for (int round = 0; round < rounds; ++round) {
+        file.set_times(dos((round + t) % 2 == 0 ? row.before_local : row.after_local));
+        file.set_times(dos(row.local));
+        seen[t].push_back(modified_time(path(name)));
+      }
+    });
+  }
+  for (std::thread& thread : running) thread.join();
+  for (int t = 0; t < threads; ++t) {
+    ASSERT_EQ(seen[t].size(), static_cast<std::size_t>(rounds)) << "thread " << t;
+    for (int round = 0; round < rounds; ++round) {
+      ASSERT_EQ(seen[t][round], utc(row.expected)) << "thread " << t << ", round " << round;
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/local_time_posix.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -164,35 +165,6 @@ int days_in_month(int year, int month) {
   return month == 2 && is_leap_year(year) ? 29 : days[month - 1];
 }
 
-long utc_offset_at(std::time_t moment) {
-  std::tm local{};
-  return localtime_r(&moment, &local) == nullptr ? 0 : local.tm_gmtoff;
-}
-
-bool same_moment_of_day(const std::tm& a, const std::tm& b) {
-  return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday && a.tm_hour == b.tm_hour &&
-         a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
-}
-
-// What mktime makes of a valid local time. mktime reads the zone's rules again at every call, under a lock
-// that every thread writing files would wait on; localtime_r uses them as read. A local time far from any
-// change of offset names one moment, which the offset gives; one near a change (skipped or repeated) is left
-// to mktime.
-std::time_t local_time_to_seconds(std::tm local) {
-  std::tm as_utc = local;
-  const std::time_t guess = timegm(&as_utc);
-  if (guess == static_cast<std::time_t>(-1)) return std::mktime(&local);
-  constexpr std::time_t two_days = 2 * 24 * 60 * 60;
-  const long offset = utc_offset_at(guess);
-  const std::time_t seconds = guess - offset;
-  std::tm check{};
-  if (utc_offset_at(seconds - two_days) != offset || utc_offset_at(seconds + two_days) != offset ||
-      localtime_r(&seconds, &check) == nullptr || check.tm_gmtoff != offset || !same_moment_of_day(check, local)) {
-    return std::mktime(&local);
-  }
-  return seconds;
-}
-
 }  // namespace
 
 void WritableFile::set_times(std::uint32_t dos_datetime) {
@@ -205,14 +177,13 @@ void WritableFile::set_times(std::uint32_t dos_datetime) {
   local.tm_hour = static_cast<int>(time >> 11);
   local.tm_min = static_cast<int>((time >> 5) & 0x3F);
   local.tm_sec = static_cast<int>(time & 0x1F) * 2;
-  local.tm_isdst = -1;
-  // Refuse what Windows refuses, rather than letting mktime roll an impossible date into a real one.
+  // Refuse what Windows refuses, rather than letting timegm roll an impossible date into a real one.
   if (local.tm_mon < 0 || local.tm_mon > 11 || local.tm_mday < 1 ||
       local.tm_mday > days_in_month(local.tm_year + 1900, local.tm_mon + 1) || local.tm_hour > 23 ||
       local.tm_min > 59 || local.tm_sec > 59) {
     return;
   }
-  const std::time_t seconds = local_time_to_seconds(local);
+  const std::time_t seconds = seconds_of_local_time(local);
   if (seconds == static_cast<std::time_t>(-1)) return;
   // There is no creation time to set here; the last-access time is left as it is.
   struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
