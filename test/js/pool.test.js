@@ -3,6 +3,7 @@
 // rejection, and the same files, bytes and times, for every fixture and every archive of the zip corpus.
 const test = require('node:test');
 const assert = require('node:assert');
+const crypto = require('node:crypto');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -89,4 +90,36 @@ test('long paths and files in the way end on eight threads as on one', async () 
       fs.chmodSync(path.join(destination, 'l', name(11)), 0o444);
     },
   });
+});
+
+// Threads that opened the archive again by its path would read a file renamed over it while the call runs, and
+// write its data under the first one's names. The rename comes with the first report, while the big first entry
+// is written, before the threads start; Windows refuses it while the call holds the archive.
+test('an archive renamed over during the extraction is read as it was opened', async () => {
+  const sandbox = fs.mkdtempSync(path.join(os.tmpdir(), 'addon-pool-'));
+  const digests = (dir) => listTree(dir, (full, item) =>
+    (item.isDirectory() ? 'folder' : crypto.createHash('sha256').update(fs.readFileSync(full)).digest('hex')));
+  try {
+    const archive = path.join(sandbox, 'archive.zip');
+    const newer = path.join(sandbox, 'newer.zip');
+    fs.copyFileSync(path.join(fixtures, 'renamed', 'older.zip'), archive);
+    fs.copyFileSync(path.join(fixtures, 'renamed', 'newer.zip'), newer);
+    let renamed;
+    const onProgress = ({ entriesDone }) => {
+      if (renamed !== undefined) return;
+      try {
+        fs.renameSync(newer, archive);
+        renamed = { entriesDone, outcome: 'renamed' };
+      } catch (error) {
+        renamed = { entriesDone, outcome: error.code };
+      }
+    };
+    const password = fixturePassword;
+    await extract(archive, path.join(sandbox, 'threads'), { password, threads: 8, onProgress });
+    await extract(path.join(fixtures, 'renamed', 'older.zip'), path.join(sandbox, 'one'), { password, threads: 1 });
+    assert.deepStrictEqual(renamed, { entriesDone: 0, outcome: process.platform === 'win32' ? 'EPERM' : 'renamed' });
+    assert.deepStrictEqual(digests(path.join(sandbox, 'threads')), digests(path.join(sandbox, 'one')));
+  } finally {
+    fs.rmSync(sandbox, { recursive: true, force: true });
+  }
 });
