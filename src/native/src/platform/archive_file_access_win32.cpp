@@ -14,8 +14,16 @@ struct ArchiveStream {
 
 ArchiveStream& stream_of(voidpf stream) { return *static_cast<ArchiveStream*>(stream); }
 
-// Each stream is the call's file opened again through its handle, not by its name: the same file, with a
-// position of its own.
+bool same_file(HANDLE one, HANDLE other) {
+  BY_HANDLE_FILE_INFORMATION first{}, second{};
+  return GetFileInformationByHandle(one, &first) && GetFileInformationByHandle(other, &second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+}
+
+// Each stream is the call's file opened again through its handle, with a position of its own. Windows opens the
+// file of the handle itself; wine opens the name it had, which a rename of a folder above can give to another
+// file, so the file's identity is checked: a stream that cannot be had leaves its reading to the call's own.
 voidpf ZCALLBACK open_stream(voidpf opaque, const void*, int mode) {
   const HANDLE file = static_cast<HANDLE>(opaque);
   if (file == INVALID_HANDLE_VALUE || (mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) {
@@ -23,7 +31,7 @@ voidpf ZCALLBACK open_stream(voidpf opaque, const void*, int mode) {
   }
   const HANDLE handle = ReOpenFile(file, GENERIC_READ, FILE_SHARE_READ, 0);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  ArchiveStream* stream = new (std::nothrow) ArchiveStream{handle, 0};
+  ArchiveStream* stream = same_file(file, handle) ? new (std::nothrow) ArchiveStream{handle, 0} : nullptr;
   if (stream == nullptr) CloseHandle(handle);
   return stream;
 }
