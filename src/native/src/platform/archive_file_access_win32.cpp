@@ -99,7 +99,7 @@ ArchiveFile::~ArchiveFile() {
 }
 
 zlib_filefunc64_def ArchiveFile::table() const {
-  return {open_stream, read_stream,  write_nothing, tell_stream, seek_stream, close_stream, stream_error,
+  return {open_stream, read_stream, write_nothing, tell_stream, seek_stream, close_stream, stream_error,
           reinterpret_cast<voidpf>(handle_)};
 }
 
