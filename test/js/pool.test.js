@@ -3,6 +3,7 @@
 // rejection, and the same files, bytes and times, for every fixture and every archive of the zip corpus.
 const test = require('node:test');
 const assert = require('node:assert');
+const crypto = require('node:crypto');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -89,4 +90,53 @@ test('long paths and files in the way end on eight threads as on one', async () 
       fs.chmodSync(path.join(destination, 'l', name(11)), 0o444);
     },
   });
+});
+
+// Threads that opened the archive again by its path would read a file renamed over it while the call runs, or
+// put at its path after its folder was renamed, and write its data under the first one's names. The renames come
+// with the first report, while the big first entry is written, before the threads start. Windows refuses a
+// rename over the archive while the call holds it; wine, as Linux, lets its folder be renamed.
+test('an archive renamed over during the extraction is read as it was opened', async () => {
+  const digests = (dir) => listTree(dir, (full, item) =>
+    (item.isDirectory() ? 'folder' : crypto.createHash('sha256').update(fs.readFileSync(full)).digest('hex')));
+  const older = path.join(fixtures, 'renamed', 'older.zip');
+  const newer = path.join(fixtures, 'renamed', 'newer.zip');
+  const ways = [
+    ['over the archive', process.platform === 'win32' ? 'EPERM' : 'renamed', (folder, archive) => {
+      fs.copyFileSync(newer, path.join(folder, 'newer.zip'));
+      return () => fs.renameSync(path.join(folder, 'newer.zip'), archive);
+    }],
+    ['its folder away', 'renamed', (folder, archive) => () => {
+      fs.renameSync(folder, `${folder}-moved`);
+      fs.mkdirSync(folder);
+      fs.copyFileSync(newer, archive);
+    }],
+  ];
+  for (const [what, outcome, prepare] of ways) {
+    const sandbox = fs.mkdtempSync(path.join(os.tmpdir(), 'addon-pool-'));
+    try {
+      const folder = path.join(sandbox, 'in');
+      const archive = path.join(folder, 'archive.zip');
+      fs.mkdirSync(folder);
+      fs.copyFileSync(older, archive);
+      const rename = prepare(folder, archive);
+      let renamed;
+      const onProgress = ({ entriesDone }) => {
+        if (renamed !== undefined) return;
+        try {
+          rename();
+          renamed = { entriesDone, outcome: 'renamed' };
+        } catch (error) {
+          renamed = { entriesDone, outcome: error.code };
+        }
+      };
+      const password = fixturePassword;
+      await extract(archive, path.join(sandbox, 'threads'), { password, threads: 8, onProgress });
+      await extract(older, path.join(sandbox, 'one'), { password, threads: 1 });
+      assert.deepStrictEqual(renamed, { entriesDone: 0, outcome }, what);
+      assert.deepStrictEqual(digests(path.join(sandbox, 'threads')), digests(path.join(sandbox, 'one')), what);
+    } finally {
+      fs.rmSync(sandbox, { recursive: true, force: true });
+    }
+  }
 });

@@ -64,9 +64,8 @@ class PieceReadAheadTest : public ScratchFolder {
   // as a file cut while it is being read.
   Transcript read_entry(bool ahead, const std::string& entry_password, std::uint64_t cut = 0) const {
     fs::copy_file(path("made.zip"), path("read.zip"), fs::copy_options::overwrite_existing);
-    zlib_filefunc64_def table{};
-    platform::fill_archive_file_functions(table);
-    BufferedFileAccess access(table);
+    const platform::ArchiveFile file(path("read.zip"));
+    BufferedFileAccess access(file.table());
     zlib_filefunc64_def buffered = access.table();
     const std::unique_ptr<void, ArchiveCloser> handle(unzOpen2_64(path("read.zip").c_str(), &buffered));
     Transcript transcript;
@@ -149,9 +148,8 @@ TEST_F(PieceReadAheadTest, GivesWhatMinizipReadsAloneForSoundAndDamagedEntries) 
 TEST_F(PieceReadAheadTest, EndsAtAnyPointAndLeavesTheRestToMinizip) {
   make_archive("-9");
   for (const int reads : {0, 1, 40}) {
-    zlib_filefunc64_def table{};
-    platform::fill_archive_file_functions(table);
-    BufferedFileAccess access(table);
+    const platform::ArchiveFile file(path("made.zip"));
+    BufferedFileAccess access(file.table());
     zlib_filefunc64_def buffered = access.table();
     const std::unique_ptr<void, ArchiveCloser> handle(unzOpen2_64(path("made.zip").c_str(), &buffered));
     ASSERT_TRUE(handle);

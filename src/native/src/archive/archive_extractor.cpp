@@ -1,5 +1,7 @@
-// How an extraction runs. open() has minizip read the end record and the central directory through a read
-// cache (buffered_file_access), then refuses what minizip would misread there (end_record_checks).
+// How an extraction runs. open() opens the archive file once, by its path: every later reading, on any thread,
+// goes through that open file (platform/archive_file_access), so a file renamed over the path meanwhile is never
+// read. It has minizip read the end record and the central directory through a read cache
+// (buffered_file_access), then refuses what minizip would misread there (end_record_checks).
 // extract_all() then
 //  1. lists the directory's records and keeps the entries to write: each safe name once, at its first
 //     record (archive_entries);
@@ -46,12 +48,14 @@ ArchiveExtractor::~ArchiveExtractor() = default;
 
 bool ArchiveExtractor::open() {
   close();
-  zlib_filefunc64_def table{};
-  platform::fill_archive_file_functions(table);
-  std::unique_ptr<OpenArchive> archive = open_archive(archive_path_, table);
-  const bool readable = archive->handle ? end_record_is_whole(archive->handle.get(), table, archive_path_)
-                                        : is_bare_end_record(table, archive_path_);
+  auto file = std::make_unique<platform::ArchiveFile>(archive_path_);
+  if (!file->is_open()) return false;
+  std::unique_ptr<OpenArchive> archive = open_archive(*file);
+  const zlib_filefunc64_def table = file->table();
+  const bool readable = archive->handle ? end_record_is_whole(archive->handle.get(), table)
+                                        : is_bare_end_record(table);
   if (!readable) return false;
+  file_ = std::move(file);
   archive_ = std::move(archive);
   return true;
 }
@@ -71,7 +75,7 @@ bool ArchiveExtractor::extract_all(const std::string& destination, ExtractionWat
   watch.started(listed.size(), bytes);
   const unsigned threads = pool_size(settings_, written.size());
   const std::size_t readers = std::min<std::size_t>(threads, written.size() / settings_.headers_per_reader);
-  refuse_overlapping_entries(handle, written, archive_path_, static_cast<unsigned>(readers));
+  refuse_overlapping_entries(handle, written, *file_, static_cast<unsigned>(readers));
 
   OutputFolders folders(destination);
   std::optional<StagingPool> pool;
@@ -90,12 +94,15 @@ bool ArchiveExtractor::extract_all(const std::string& destination, ExtractionWat
     if (pool) pool->keep_entered(folders);
     // The first entry has made the destination, where the serial way makes it.
     if (index == 0 && threads > 1) {
-      pool.emplace(archive_path_, written, 1, password_, settings_, destination, folders, watch, threads);
+      pool.emplace(*file_, written, 1, password_, settings_, destination, folders, watch, threads);
     }
   }
   return true;
 }
 
-void ArchiveExtractor::close() { archive_.reset(); }
+void ArchiveExtractor::close() {
+  archive_.reset();
+  file_.reset();
+}
 
 }  // namespace archive

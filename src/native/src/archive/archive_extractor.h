@@ -9,6 +9,10 @@
 #include "archive/extraction_watch.h"
 #include "common/secret_text.h"
 
+namespace platform {
+class ArchiveFile;
+}
+
 namespace archive {
 
 struct OpenArchive;
@@ -41,7 +45,9 @@ class ArchiveExtractor {
   std::string archive_path_;
   common::SecretText password_;
   ExtractionSettings settings_;
-  std::unique_ptr<OpenArchive> archive_;
+  // Opened once: every thread of the call reads this file, whatever the path names while the call runs.
+  std::unique_ptr<platform::ArchiveFile> file_;
+  std::unique_ptr<OpenArchive> archive_;  // reads file_
 };
 
 }  // namespace archive

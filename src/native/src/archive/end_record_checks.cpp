@@ -8,8 +8,8 @@
 
 namespace archive {
 
-bool is_bare_end_record(const zlib_filefunc64_def& table, const std::string& path) {
-  TableStream stream(table, path);
+bool is_bare_end_record(const zlib_filefunc64_def& table) {
+  TableStream stream(table);
   std::array<unsigned char, 22> record{};
   if (!stream.read(record.data(), record.size())) return false;
   static const unsigned char signature[] = {'P', 'K', 5, 6};
@@ -21,10 +21,10 @@ bool is_bare_end_record(const zlib_filefunc64_def& table, const std::string& pat
   return true;
 }
 
-bool end_record_is_whole(unzFile handle, const zlib_filefunc64_def& table, const std::string& path) {
+bool end_record_is_whole(unzFile handle, const zlib_filefunc64_def& table) {
   ZPOS64_T directory_start = 0, end_record = 0, end_record_size = 0;
   if (unzGetArchiveLayout(handle, &directory_start, &end_record, &end_record_size) != UNZ_OK) return false;
-  return TableStream(table, path).size() >= end_record + end_record_size;
+  return TableStream(table).size() >= end_record + end_record_size;
 }
 
 }  // namespace archive

@@ -2,10 +2,11 @@
 
 namespace archive {
 
-std::unique_ptr<OpenArchive> open_archive(const std::string& path, const zlib_filefunc64_def& table) {
-  auto archive = std::make_unique<OpenArchive>(table);
+std::unique_ptr<OpenArchive> open_archive(const platform::ArchiveFile& file) {
+  auto archive = std::make_unique<OpenArchive>(file.table());
   zlib_filefunc64_def buffered = archive->access.table();
-  archive->handle.reset(unzOpen2_64(path.c_str(), &buffered));
+  // The table reads the file the call opened, whatever path minizip hands it.
+  archive->handle.reset(unzOpen2_64("", &buffered));
   return archive;
 }
 

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <memory>
-#include <string>
 
 #include "archive/buffered_file_access.h"
+#include "platform/archive_file_access.h"
 #include "unzip.h"
 
 namespace archive {
@@ -20,8 +20,9 @@ struct OpenArchive {
   ArchiveHandle handle;       // null for an archive without entries, which minizip cannot open
 };
 
-// The archive at the path as minizip opens it, without the checks of its end record; the handle is null when
-// minizip cannot open it.
-std::unique_ptr<OpenArchive> open_archive(const std::string& path, const zlib_filefunc64_def& table);
+// The call's archive file as minizip opens it, without the checks of its end record, with a position of its
+// own: each thread that reads the archive opens it so. The handle is null when minizip cannot open it. The
+// file must outlive the result.
+std::unique_ptr<OpenArchive> open_archive(const platform::ArchiveFile& file);
 
 }  // namespace archive

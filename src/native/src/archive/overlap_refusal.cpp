@@ -13,7 +13,6 @@
 #include "archive/covered_spans.h"
 #include "archive/open_archive.h"
 #include "common/assertions.h"
-#include "platform/archive_file_access.h"
 #include "unzip_layout.h"
 
 namespace archive {
@@ -70,7 +69,7 @@ void find_spans(unzFile handle, const std::vector<ArchiveEntry>& reads, std::siz
 // Reading the local headers is what takes the time; with threads, each reads a share of them through a handle
 // of its own, and a share whose handle or thread cannot be had is read through the caller's handle.
 std::vector<EntrySpan> all_spans(unzFile handle, const std::vector<ArchiveEntry>& reads,
-                                 const std::string& archive_path, unsigned threads) {
+                                 const platform::ArchiveFile& file, unsigned threads) {
   std::vector<EntrySpan> spans(reads.size());
   const std::size_t shares = std::max<std::size_t>(1, std::min<std::size_t>(threads, reads.size()));
   const auto share_start = [&](std::size_t share) { return reads.size() * share / shares; };
@@ -82,9 +81,7 @@ std::vector<EntrySpan> all_spans(unzFile handle, const std::vector<ArchiveEntry>
       try {
         readers.emplace_back([&, share] {
           try {
-            zlib_filefunc64_def table{};
-            platform::fill_archive_file_functions(table);
-            const std::unique_ptr<OpenArchive> archive = open_archive(archive_path, table);
+            const std::unique_ptr<OpenArchive> archive = open_archive(file);
             if (!archive->handle) return;
             find_spans(archive->handle.get(), reads, share_start(share), share_start(share + 1), spans);
             share_read[share] = 1;
@@ -110,7 +107,7 @@ std::vector<EntrySpan> all_spans(unzFile handle, const std::vector<ArchiveEntry>
 
 // As Info-ZIP's unzip does since its fix for overlapped components.
 void refuse_overlapping_entries(unzFile handle, const std::vector<ArchiveEntry>& reads,
-                                const std::string& archive_path, unsigned threads) {
+                                const platform::ArchiveFile& file, unsigned threads) {
   ZPOS64_T directory_start = 0, end_record = 0, end_record_size = 0;
   if (unzGetArchiveLayout(handle, &directory_start, &end_record, &end_record_size) != UNZ_OK) {
     throw entry_info_failure();
@@ -118,7 +115,7 @@ void refuse_overlapping_entries(unzFile handle, const std::vector<ArchiveEntry>&
   CoveredSpans covered;
   const bool directory_added = covered.add(directory_start, UINT64_MAX);
   ADDON_ASSERT(directory_added);  // the first span meets nothing
-  const std::vector<EntrySpan> spans = all_spans(handle, reads, archive_path, threads);
+  const std::vector<EntrySpan> spans = all_spans(handle, reads, file, threads);
   for (std::size_t index = 0; index < reads.size(); ++index) {
     if (spans[index].failure) std::rethrow_exception(spans[index].failure);
     if (!covered.add(spans[index].begin, spans[index].end)) throw overlap_failure(reads[index].name);

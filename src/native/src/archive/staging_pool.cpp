@@ -9,7 +9,6 @@
 #include "archive/entry_names.h"
 #include "archive/open_archive.h"
 #include "archive/output_file.h"
-#include "platform/archive_file_access.h"
 
 namespace archive {
 namespace {
@@ -51,11 +50,11 @@ unsigned pool_size(const ExtractionSettings& settings, std::size_t entries) {
   return std::min(processors, platform::file_writers_served());
 }
 
-StagingPool::StagingPool(const std::string& archive_path, const std::vector<ArchiveEntry>& entries,
+StagingPool::StagingPool(const platform::ArchiveFile& archive_file, const std::vector<ArchiveEntry>& entries,
                          std::size_t first, const common::SecretText& password, const ExtractionSettings& settings,
                          const std::string& destination, const OutputFolders& folders,
                          const ExtractionWatch& watch, unsigned threads)
-    : archive_path_(archive_path),
+    : archive_file_(archive_file),
       entries_(entries),
       password_(password),
       settings_(settings),
@@ -301,9 +300,7 @@ StagingPool::Ahead StagingPool::place_ahead(std::size_t index, const EntryPath& 
 }
 
 void StagingPool::write_entries(const platform::Folder& folder) {
-  zlib_filefunc64_def table{};
-  platform::fill_archive_file_functions(table);
-  const std::unique_ptr<OpenArchive> archive = open_archive(archive_path_, table);
+  const std::unique_ptr<OpenArchive> archive = open_archive(archive_file_);
   if (!archive->handle) return;
   while (true) {
     std::size_t index = 0;

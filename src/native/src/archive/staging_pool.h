@@ -1,9 +1,9 @@
-// Entries written ahead of their turn on threads of their own. Each thread opens the archive for itself and
-// writes whole entries, checked and with their times, into temporary files of a temporary folder of its own
-// in the destination. Folders of their own, one for each thread: files made in a folder that moves go into or
-// come from wait on that folder's lock in the file system, and the threads would gain nothing. Where the file
-// system has files without a name (Linux), the files written ahead have none until they are named where they
-// go.
+// Entries written ahead of their turn on threads of their own. Each thread opens the call's archive file for
+// itself and writes whole entries, checked and with their times, into temporary files of a temporary folder
+// of its own in the destination. Folders of their own, one for each thread: files made in a folder that moves
+// go into or come from wait on that folder's lock in the file system, and the threads would gain nothing.
+// Where the file system has files without a name (Linux), the files written ahead have none until they are
+// named where they go.
 // A thread places what it has written itself, making the folders on its way, when nothing under the name
 // is there and every earlier entry whose path meets the entry's (path_meetings) has had its turn: the
 // entries in between touch none of its names, so it ends as at its turn. Folder entries are made so too.
@@ -30,6 +30,7 @@
 #include "archive/path_meetings.h"
 #include "archive/shared_folders.h"
 #include "common/secret_text.h"
+#include "platform/archive_file_access.h"
 #include "platform/platform.h"
 #include "platform/thread_sync.h"
 
@@ -43,8 +44,8 @@ class StagingPool {
   // Writes the entries from `first` on into the destination, which must exist, the entries before having
   // entered the turns' folders; asks the watch, from its threads, whether to stop. All of its arguments must
   // outlive it.
-  StagingPool(const std::string& archive_path, const std::vector<ArchiveEntry>& entries, std::size_t first,
-              const common::SecretText& password, const ExtractionSettings& settings,
+  StagingPool(const platform::ArchiveFile& archive_file, const std::vector<ArchiveEntry>& entries,
+              std::size_t first, const common::SecretText& password, const ExtractionSettings& settings,
               const std::string& destination, const OutputFolders& folders, const ExtractionWatch& watch,
               unsigned threads);
   // Stops and joins the threads, then removes every file written or placed ahead that was not taken, the
@@ -108,7 +109,7 @@ class StagingPool {
   std::size_t window_slack() const;
   void wake_threads();  // under the lock
 
-  const std::string& archive_path_;
+  const platform::ArchiveFile& archive_file_;  // the call's, which each thread opens for itself
   const std::vector<ArchiveEntry>& entries_;
   const common::SecretText& password_;
   const ExtractionSettings& settings_;

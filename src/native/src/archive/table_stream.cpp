@@ -2,9 +2,9 @@
 
 namespace archive {
 
-TableStream::TableStream(const zlib_filefunc64_def& table, const std::string& path)
+TableStream::TableStream(const zlib_filefunc64_def& table)
     : table_(table),
-      stream_(table.zopen64_file(table.opaque, path.c_str(), ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_EXISTING)) {}
+      stream_(table.zopen64_file(table.opaque, "", ZLIB_FILEFUNC_MODE_READ | ZLIB_FILEFUNC_MODE_EXISTING)) {}
 
 TableStream::~TableStream() {
   if (stream_ != nullptr) table_.zclose_file(table_.opaque, stream_);

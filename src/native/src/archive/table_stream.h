@@ -1,16 +1,15 @@
 // A file opened for reading through a minizip file-access table, closed on every way out.
 #pragma once
 
-#include <string>
-
 #include "ioapi.h"
 
 namespace archive {
 
 class TableStream {
  public:
-  // Opens an existing file; one that does not open reads nothing. The table must outlive the stream.
-  TableStream(const zlib_filefunc64_def& table, const std::string& path);
+  // Opens the file that the table reads; one that does not open reads nothing. The table must outlive the
+  // stream.
+  explicit TableStream(const zlib_filefunc64_def& table);
   ~TableStream();
   TableStream(const TableStream&) = delete;
   TableStream& operator=(const TableStream&) = delete;

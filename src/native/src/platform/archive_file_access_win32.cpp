@@ -14,16 +14,24 @@ struct ArchiveStream {
 
 ArchiveStream& stream_of(voidpf stream) { return *static_cast<ArchiveStream*>(stream); }
 
-// Read access, read sharing, open-existing: the archive is never created or written. A device (COM1, NUL,
-// CON) or a pipe would block a read for ever or answer endlessly, so only a file on a disk is kept; the type
-// is taken from the opened handle, so nothing can be put in its place between check and use.
-voidpf ZCALLBACK open_disk_file(voidpf, const void* path, int mode) {
-  if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) return nullptr;
-  const HANDLE handle = CreateFileA(static_cast<const char*>(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+bool same_file(HANDLE one, HANDLE other) {
+  BY_HANDLE_FILE_INFORMATION first{}, second{};
+  return GetFileInformationByHandle(one, &first) && GetFileInformationByHandle(other, &second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+}
+
+// Each stream is the call's file opened again through its handle, with a position of its own. Windows opens the
+// file of the handle itself; wine opens the name it had, which a rename of a folder above can give to another
+// file, so the file's identity is checked: a stream that cannot be had leaves its reading to the call's own.
+voidpf ZCALLBACK open_stream(voidpf opaque, const void*, int mode) {
+  const HANDLE file = static_cast<HANDLE>(opaque);
+  if (file == INVALID_HANDLE_VALUE || (mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) {
+    return nullptr;
+  }
+  const HANDLE handle = ReOpenFile(file, GENERIC_READ, FILE_SHARE_READ, 0);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  ArchiveStream* stream = GetFileType(handle) == FILE_TYPE_DISK ? new (std::nothrow) ArchiveStream{handle, 0}
-                                                                : nullptr;
+  ArchiveStream* stream = same_file(file, handle) ? new (std::nothrow) ArchiveStream{handle, 0} : nullptr;
   if (stream == nullptr) CloseHandle(handle);
   return stream;
 }
@@ -71,9 +79,28 @@ int ZCALLBACK stream_error(voidpf, voidpf stream) { return static_cast<int>(stre
 
 }  // namespace
 
-void fill_archive_file_functions(zlib_filefunc64_def& table) {
-  table = {open_disk_file, read_stream, write_nothing, tell_stream, seek_stream, close_stream, stream_error,
-           nullptr};
+// Read access, read sharing, open-existing: the archive is never created or written. Without delete
+// sharing nobody can rename, remove or replace the file while the call holds it. A device (COM1, NUL, CON) or
+// a pipe would block a read for ever or answer endlessly, so only a file on a disk is kept; the type is taken
+// from the opened handle, so nothing can be put in its place between check and use.
+ArchiveFile::ArchiveFile(const std::string& path) {
+  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return;
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    return;
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(handle);
+}
+
+ArchiveFile::~ArchiveFile() {
+  if (is_open()) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+zlib_filefunc64_def ArchiveFile::table() const {
+  return {open_stream, read_stream, write_nothing, tell_stream, seek_stream, close_stream, stream_error,
+          reinterpret_cast<voidpf>(handle_)};
 }
 
 }  // namespace platform
