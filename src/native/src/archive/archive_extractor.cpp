@@ -94,7 +94,7 @@ bool ArchiveExtractor::extract_all(const std::string& destination, ExtractionWat
     if (pool) pool->keep_entered(folders);
     // The first entry has made the destination, where the serial way makes it.
     if (index == 0 && threads > 1) {
-      pool.emplace(*file_, written, 1, password_, settings_, destination, folders, watch, threads);
+      pool.emplace(*file_, written, 1, password_, settings_, folders, watch, threads);
     }
   }
   return true;

@@ -89,6 +89,13 @@ void SharedFolders::done_with(std::size_t index) {
   }
 }
 
+void SharedFolders::share(std::uint32_t id, platform::Folder folder) {
+  const std::lock_guard<platform::Lock> hold(lock_);
+  if (unfinished_[id] == 0 || open_[id].is_open() || !folder.is_open() || open_count_ >= most_open) return;
+  open_[id] = std::move(folder);
+  ++open_count_;
+}
+
 void SharedFolders::close_all() {
   const std::lock_guard<platform::Lock> hold(lock_);
   for (platform::Folder& folder : open_) folder = platform::Folder();

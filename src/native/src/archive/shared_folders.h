@@ -28,6 +28,11 @@ class SharedFolders {
   // left to a thread has on its way. The folders of an entry that no thread takes stay open until close_all.
   void done_with(std::size_t index);
 
+  // Before any thread enters: the folder kept under the id is this one, already open, rather than the one its
+  // name leads to when a thread first needs it. Nothing happens for a folder that no entry left to a thread
+  // has on its way.
+  void share(std::uint32_t id, platform::Folder folder);
+
   // Closes every folder, which Windows would otherwise keep from being removed.
   void close_all();
 

@@ -52,15 +52,14 @@ unsigned pool_size(const ExtractionSettings& settings, std::size_t entries) {
 
 StagingPool::StagingPool(const platform::ArchiveFile& archive_file, const std::vector<ArchiveEntry>& entries,
                          std::size_t first, const common::SecretText& password, const ExtractionSettings& settings,
-                         const std::string& destination, const OutputFolders& folders,
-                         const ExtractionWatch& watch, unsigned threads)
+                         const OutputFolders& folders, const ExtractionWatch& watch, unsigned threads)
     : archive_file_(archive_file),
       entries_(entries),
       password_(password),
       settings_(settings),
       watch_(watch),
       window_(entries_ahead_per_thread * threads),
-      destination_(platform::Folder::open(destination)),
+      destination_(folders.at(0).duplicate()),
       meetings_(entries),
       kept_(meetings_.folder_count(), false),
       shared_folders_(destination_, meetings_, first),
@@ -70,6 +69,7 @@ StagingPool::StagingPool(const platform::ArchiveFile& archive_file, const std::v
       turn_(first),
       ended_(first) {
   keep_entered(folders);
+  share_entered(folders);
   // Entries that no thread writes are written at their turns.
   if (!destination_.is_open()) return;
   for (unsigned count = 0; count < threads; ++count) {
@@ -175,6 +175,18 @@ void StagingPool::keep_entered(const OutputFolders& folders) {
     spelling += folders.name_at(level);
     const std::size_t id = meetings_.folder_id(spelling);
     if (id != PathMeetings::none) kept_[id] = true;
+  }
+}
+
+// The threads go on in the folders the turns have entered, which another process may have moved since: a name
+// would lead them elsewhere, or make a folder anew beside the moved one.
+void StagingPool::share_entered(const OutputFolders& folders) {
+  std::string spelling;
+  for (std::size_t level = 1; level <= folders.depth(); ++level) {
+    if (level > 1) spelling += '/';
+    spelling += folders.name_at(level);
+    const std::size_t id = meetings_.folder_id(spelling);
+    if (id != PathMeetings::none) shared_folders_.share(static_cast<std::uint32_t>(id), folders.at(level).duplicate());
   }
 }
 

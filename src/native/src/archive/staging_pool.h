@@ -41,13 +41,12 @@ unsigned pool_size(const ExtractionSettings& settings, std::size_t entries);
 
 class StagingPool {
  public:
-  // Writes the entries from `first` on into the destination, which must exist, the entries before having
-  // entered the turns' folders; asks the watch, from its threads, whether to stop. All of its arguments must
-  // outlive it.
+  // Writes the entries from `first` on into the destination, which the turns' folders must have entered, the
+  // entries before having entered the folders they hold; asks the watch, from its threads, whether to stop. All
+  // of its arguments must outlive it.
   StagingPool(const platform::ArchiveFile& archive_file, const std::vector<ArchiveEntry>& entries,
               std::size_t first, const common::SecretText& password, const ExtractionSettings& settings,
-              const std::string& destination, const OutputFolders& folders, const ExtractionWatch& watch,
-              unsigned threads);
+              const OutputFolders& folders, const ExtractionWatch& watch, unsigned threads);
   // Stops and joins the threads, then removes every file written or placed ahead that was not taken, the
   // folders that no turn entered, and the threads' folders.
   ~StagingPool();
@@ -100,6 +99,7 @@ class StagingPool {
   // Removes what a thread placed for an entry whose turn did not come.
   void remove_placed(std::size_t index, const WrittenAhead& ahead) const;
   void remove_made_folders();
+  void share_entered(const OutputFolders& folders);
   // The folder that the names lead to from the destination, each opened in the one above; not open when one
   // is not there.
   platform::Folder walk_to(const std::vector<std::string>& names, std::size_t count) const;

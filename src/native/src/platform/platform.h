@@ -108,6 +108,10 @@ class Folder {
 
   bool is_open() const { return handle_ != closed_handle; }
 
+  // Another handle of the same folder, which stays that folder wherever it is moved; not open when the
+  // system refuses.
+  Folder duplicate() const;
+
   // The child folder; not open when it is missing, a link, or not a folder.
   Folder open_child(const std::string& name) const;
   // Creates exactly one child folder; fails when something exists under the name.

@@ -55,6 +55,10 @@ Folder Folder::open(const std::string& path) {
   return Folder(fd, path);
 }
 
+Folder Folder::duplicate() const {
+  return Folder(fcntl(static_cast<int>(handle_), F_DUPFD_CLOEXEC, 0), path_);
+}
+
 Folder Folder::open_child(const std::string& name) const {
   const int fd = openat(static_cast<int>(handle_), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   // With O_PATH and O_NOFOLLOW a link would open as itself, so the kind is asked of what was opened.

@@ -142,6 +142,16 @@ Folder Folder::open(const std::string& path) {
   return Folder(reinterpret_cast<std::intptr_t>(handle), path);
 }
 
+// With the same access and sharing, so that the folder stays held as the first handle holds it.
+Folder Folder::duplicate() const {
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  const HANDLE process = GetCurrentProcess();
+  if (!DuplicateHandle(process, reinterpret_cast<HANDLE>(handle_), process, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    return {};
+  }
+  return Folder(reinterpret_cast<std::intptr_t>(copy), path_);
+}
+
 Folder Folder::open_child(const std::string& name) const {
   std::string path = child_path(path_, name);
   // The reparse point itself is opened, never what it points at, and then refused.
