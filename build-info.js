@@ -14,4 +14,7 @@ function describe() {
   }
 }
 
-module.exports = describe();
+// Listed by name so that Node.js sees the names in an ES module's import of this file: it finds a CommonJS
+// module's exports by reading its text, and cannot see the properties of a call's result.
+const { path, info, error } = describe();
+module.exports = { path, info, error };

@@ -103,8 +103,10 @@ const { info } = require('addon/build-info');`));
 import addon, { e, u, g, h, d, pwd, i } from 'addon';
 import { extract, decode } from 'addon/promises';
 import { encodePayload, readScrambleTable } from 'addon/payload-encoder';
-import built from 'addon/build-info';
-const { info } = built;`));
+import built, { path, info, error } from 'addon/build-info';
+if (path !== built.path || info !== built.info || error !== null) {
+  throw new Error('build-info: the named exports are not those of the default export');
+}`));
   for (const file of ['main.cjs', 'main.mjs']) {
     const ran = nodeIn(file);
     assert.strictEqual(ran.status, 0, ran.stderr);
@@ -196,4 +198,9 @@ test('without the module for its host, requiring the package fails with the load
     console.log(JSON.stringify({ path: built.path, info: built.info, code: built.error.code, message: built.error.message }));`]);
   assert.strictEqual(described.status, 0, described.stderr);
   assert.deepStrictEqual(JSON.parse(described.stdout), { path: null, info: null, code: 'ADDON_NO_BUILD', message });
+  const imported = run(process.execPath, ['--input-type=module', '-e', `
+    import { path, info, error } from 'addon/build-info';
+    console.log(JSON.stringify({ path, info, code: error.code, message: error.message }));`]);
+  assert.strictEqual(imported.status, 0, imported.stderr);
+  assert.deepStrictEqual(JSON.parse(imported.stdout), { path: null, info: null, code: 'ADDON_NO_BUILD', message });
 });
