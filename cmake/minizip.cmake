@@ -1,14 +1,16 @@
 # minizip (contrib/minizip of the pinned zlib source), linked in statically with hidden symbols. unzip.c is
 # built from a copy in the build folder: the patches of cmake/minizip/patches applied in order, each with a
-# header saying why, then unzip_layout.c and unzip_pieces.c appended, since they use unzip.c's private
-# types. A patch that does not apply exactly fails the configuration (README: Debian sources).
+# header saying why, then unzip_layout.c, unzip_pieces.c and unzip_check_byte.c appended, since they use
+# unzip.c's private types. A patch that does not apply exactly fails the configuration (README: Debian sources).
 set(minizip_dir "${zlib_dir}/contrib/minizip")
 set(minizip_patches
   0001-decryption.patch
   0002-walk-bounded-by-directory-size.patch
   0003-piece-source.patch
-  0004-crc-by-libdeflate.patch)
-set(minizip_appended "${ADDON_ROOT}/cmake/minizip/unzip_layout.c" "${ADDON_ROOT}/cmake/minizip/unzip_pieces.c")
+  0004-crc-by-libdeflate.patch
+  0005-check-byte.patch)
+set(minizip_appended "${ADDON_ROOT}/cmake/minizip/unzip_layout.c" "${ADDON_ROOT}/cmake/minizip/unzip_pieces.c"
+  "${ADDON_ROOT}/cmake/minizip/unzip_check_byte.c")
 
 # GNU patch, which scripts/setup.sh installs.
 find_program(PATCH_EXECUTABLE patch REQUIRED)

@@ -8,6 +8,8 @@ const os = require('os');
 const path = require('path');
 const { execFileSync, spawnSync } = require('child_process');
 const addon = require('./addon');
+const { extract } = require('../../lib/promises');
+const { checkByteFits, entryOutcome } = require('../fixtures/encrypted-entry-outcome');
 
 const root = path.join(__dirname, '..', '..');
 const { fixtures, facts, content } = require('./archive-fixtures');
@@ -54,6 +56,7 @@ function assertExtractedContent(destination) {
 const extractionCodes = [
   [/^Error loading zip file!$/, 'ADDON_ARCHIVE_UNREADABLE'],
   [/^Error -?\d+ openinginternal file /, 'ADDON_ENTRY_CHECK'],
+  [/^Error 4294967191 opening internal file /, 'ADDON_WRONG_PASSWORD'],
   [/^Error -?\d+ (reading|opening) internal file /, 'ADDON_ENTRY_UNREADABLE'],
   [/^Error overlapping internal file /, 'ADDON_ENTRY_OVERLAP'],
   [/^Error, couln't get the current entry info$/, 'ADDON_DIRECTORY_UNREADABLE'],
@@ -123,7 +126,7 @@ test('e completes the built-in password with the answer of the callback', () => 
   callbackAnswer = 'another answer';
   try {
     assertTypeError(() => addon.e(archive('builtin.zip'), path.join(scratch(), 'out')),
-      /^Error -?\d+ (reading internal|openinginternal) file 'top\.txt' in zip$/);
+      /^Error (-?\d+ (reading internal|openinginternal)|4294967191 opening internal) file 'top\.txt' in zip$/);
   } finally {
     callbackAnswer = facts.passwords.builtinAnswer;
   }
@@ -163,8 +166,93 @@ test('a wrong password raises a TypeError and leaves an existing file as it was'
     const destination = scratch();
     fs.writeFileSync(path.join(destination, 'top.txt'), 'existing');
     assertTypeError(() => addon.u(archive(name), destination, 'wrong password'),
-      /^Error -?\d+ (reading internal|openinginternal) file 'top\.txt' in zip$/);
+      /^Error (-?\d+ (reading internal|openinginternal)|4294967191 opening internal) file 'top\.txt' in zip$/);
     assert.deepStrictEqual(treeOf(destination), { 'top.txt': Buffer.from('existing').toString('base64') }, name);
+  }
+});
+
+// The archives of real tools by how they check a password: by the high byte of the CRC (7-Zip, which knows the
+// CRC before it writes the data) or of the time (bit 3 set: Info-ZIP always, 7-Zip from a pipe); stored and
+// deflated, small, big (read ahead on a second thread) and huge (64 MiB stored, which a wrong password had
+// decrypted whole before its CRC failed).
+const checkedArchives = [
+  ['Info-ZIP deflated', 'infozip-deflated.zip', facts.passwords.nonAscii, 8, 'time'],
+  ['Info-ZIP stored', 'infozip-stored.zip', facts.passwords.nonAscii, 0, 'time'],
+  ['Info-ZIP from a pipe', 'infozip-pipe.zip', facts.passwords.nonAscii, 8, 'time'],
+  ['7-Zip deflated', '7zip-deflated.zip', facts.passwords.ascii, 8, 'CRC'],
+  ['7-Zip stored', '7zip-stored.zip', facts.passwords.ascii, 0, 'CRC'],
+  ['7-Zip from a pipe', '7zip-pipe.zip', facts.passwords.ascii, 8, 'time'],
+  ['a big deflated entry', 'big-alone.zip', facts.passwords.nonAscii, 8, 'time'],
+  ['a huge stored entry', 'huge-stored.zip', facts.passwords.nonAscii, 0, 'time'],
+];
+const wrongPasswordMessage = (name) => `Error 4294967191 opening internal file '${name}' in zip`;
+// The records before the first encrypted one are folders, made before it fails: the tree they leave.
+function foldersBefore(records, label) {
+  const first = records.findIndex((record) => record.flags & 1);
+  return Object.fromEntries(records.slice(0, first).map((record) => {
+    assert.ok(record.name.endsWith('/'), `${label}: ${record.name} before the first encrypted entry`);
+    return [record.name.slice(0, -1), 'folder'];
+  }));
+}
+// Bytes the process has read from files, where the system counts them.
+const bytesRead = () => (process.platform === 'linux'
+  ? Number(/^rchar: (\d+)$/m.exec(fs.readFileSync('/proc/self/io', 'utf8'))[1]) : null);
+
+test('a password that the check byte refuses fails at opening the first encrypted entry, before its data', async (t) => {
+  const ways = [
+    ['u', (file, destination, password) => addon.u(file, destination, password)],
+    ['extract on one thread', (file, destination, password) => extract(file, destination, { password, threads: 1 })],
+    ['extract on 8 threads', (file, destination, password) => extract(file, destination, { password, threads: 8 })],
+  ];
+  for (const [label, name, password, method, checkedBy] of checkedArchives) {
+    const bytes = fs.readFileSync(archive(name));
+    const { records } = facts.layouts[name];
+    const encrypted = records.filter((record) => record.flags & 1);
+    assert.ok(encrypted.some((record) => record.method === method), `${label}: no encrypted entry of method ${method}`);
+    assert.ok(encrypted.every((record) => (record.flags & 8 ? 'time' : 'CRC') === checkedBy), `${label}: bit 3`);
+    assert.ok(encrypted.every((record) => checkByteFits(bytes, record, password)), `${label}: the oracle`);
+    const wrong = Array.from({ length: 1000 }, (_, i) => `wrong-${i}`)
+      .find((candidate) => encrypted.every((record) => !checkByteFits(bytes, record, candidate)));
+    assert.ok(wrong, `${label}: no wrong password found`);
+    const before = foldersBefore(records, label);
+    for (const [way, call] of ways) {
+      // The right password extracts as before; the sizes are those of the records, the bytes checked by the CRC.
+      const right = path.join(scratch(), 'out');
+      const report = await call(archive(name), right, password);
+      assert.deepStrictEqual(way === 'u' ? report : report.skipped, way === 'u' ? true : [], `${label} by ${way}`);
+      for (const record of encrypted) {
+        assert.strictEqual(fs.statSync(path.join(right, record.name)).size, record.uncompressed, record.name);
+      }
+      fs.rmSync(right, { recursive: true });
+      const destination = path.join(scratch(), 'out');
+      const readBefore = bytesRead();
+      await assert.rejects(async () => call(archive(name), destination, wrong), (error) => {
+        assert.ok(error instanceof TypeError, `${label} by ${way}: ${error}`);
+        assert.strictEqual(error.message, wrongPasswordMessage(encrypted[0].name), `${label} by ${way}`);
+        assert.strictEqual(error.code, 'ADDON_WRONG_PASSWORD', `${label} by ${way}`);
+        return true;
+      });
+      // Nothing of the entry, no temporary file either; and of the archive little more than its headers read.
+      assert.deepStrictEqual(treeOf(destination), before, `${label} by ${way} with ${wrong}`);
+      if (readBefore !== null) {
+        const read = bytesRead() - readBefore;
+        t.diagnostic(`${label} by ${way}: ${read} bytes read of ${bytes.length}`);
+        if (bytes.length > 16 << 20) assert.ok(read < bytes.length / 4, `${label} by ${way}: ${read} bytes read`);
+      }
+    }
+  }
+});
+
+test('e with an answer that the check byte refuses fails at opening, as u does', () => {
+  const { records } = facts.layouts['builtin.zip'];
+  const first = records.find((record) => record.flags & 1);
+  callbackAnswer = facts.passwords.refusedAnswer;
+  try {
+    const destination = path.join(scratch(), 'out');
+    assertTypeError(() => addon.e(archive('builtin.zip'), destination), wrongPasswordMessage(first.name));
+    assert.deepStrictEqual(treeOf(destination), foldersBefore(records, 'builtin.zip'));
+  } finally {
+    callbackAnswer = facts.passwords.builtinAnswer;
   }
 });
 
@@ -216,6 +304,17 @@ test('a damaged or unsupported entry stops the extraction with its message after
   }
 });
 
+// A wrong password that the big entry's check byte lets through, whose noise reads with the outcome given.
+function passingPassword(name, outcome) {
+  const bytes = fs.readFileSync(archive(name));
+  const [big] = facts.layouts[name].records;
+  for (let i = 0; i < 100000; i++) {
+    const candidate = `passing-${i}`;
+    if (checkByteFits(bytes, big, candidate) && entryOutcome(bytes, big, candidate) === outcome) return candidate;
+  }
+  throw new Error(`${name}: no wrong password passes the check byte`);
+}
+
 // Big encrypted entries are decrypted on a second thread while they inflate; the outcome must be the one of
 // the reading on one thread, whose messages these are, failing at the same entry and leaving the same files.
 test('a big ZipCrypto entry extracts to its bytes, or fails with the message and files of a serial reading', () => {
@@ -229,8 +328,11 @@ test('a big ZipCrypto entry extracts to its bytes, or fails with the message and
     ['big-alone.zip', pw, null, { 'big.txt': bigTree['big.txt'] }],
     ['big-corrupt-late.zip', pw, "Error -3 reading internal file 'big.txt' in zip", firstOnly],
     ['big-cut.zip', pw, "Error -5 reading internal file 'big.txt' in zip", firstOnly],
-    ['big-alone.zip', 'wrong password', "Error -3 reading internal file 'big.txt' in zip", {}],
-    ['big-alone-stored.zip', 'wrong password', "Error -105 openinginternal file 'big.txt' in zip", {}],
+    // Wrong passwords that the check byte lets through, as one in 256 does: they fail as before it was looked at.
+    ['big-alone.zip', passingPassword('big-alone.zip', 'Z_DATA_ERROR'),
+      "Error -3 reading internal file 'big.txt' in zip", {}],
+    ['big-alone-stored.zip', passingPassword('big-alone-stored.zip', 'whole'),
+      "Error -105 openinginternal file 'big.txt' in zip", {}],
   ];
   for (const [name, password, message, tree] of cases) {
     // The archive is nearly all the big entry's data, which must pass the 1 MiB from which it is read ahead.

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/failure_codes.h"
+#include "unzip.h"
 
 namespace archive {
 
@@ -19,9 +20,21 @@ CodedFailure entry_info_failure() {
   return CodedFailure(code::directory_unreadable, "Error, couln't get the current entry info");
 }
 
+namespace {
+
+std::string opening_message(int code, const std::string& name) {
+  return "Error " + std::to_string(static_cast<std::uint32_t>(code)) + " opening internal file '" + name +
+         "' in zip";
+}
+
+}  // namespace
+
 CodedFailure opening_failure(int code, const std::string& name) {
-  return CodedFailure(code::entry_unreadable, "Error " + std::to_string(static_cast<std::uint32_t>(code)) +
-                                                  " opening internal file '" + name + "' in zip");
+  return CodedFailure(code::entry_unreadable, opening_message(code, name));
+}
+
+CodedFailure wrong_password_failure(const std::string& name) {
+  return CodedFailure(code::wrong_password, opening_message(UNZ_CRCERROR, name));
 }
 
 CodedFailure closing_failure(int code, const std::string& name) {

@@ -17,6 +17,9 @@ common::CodedFailure device_path_failure(const std::string& destination);
 common::CodedFailure entry_info_failure();
 // An entry does not open; minizip's code is written unsigned.
 common::CodedFailure opening_failure(int code, const std::string& name);
+// An encrypted entry whose check byte refuses the password: the opening message, with minizip's code for a
+// failed check, since the byte is the high byte of the entry's CRC or of its time.
+common::CodedFailure wrong_password_failure(const std::string& name);
 // An entry's data ends badly when it is closed: a CRC that does not match, data cut short.
 common::CodedFailure closing_failure(int code, const std::string& name);
 // An entry's data breaks off while it is read.

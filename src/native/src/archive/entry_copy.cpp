@@ -4,7 +4,10 @@
 #include <optional>
 
 #include "archive/archive_messages.h"
+#include "archive/password_check.h"
 #include "archive/piece_read_ahead.h"
+#include "common/assertions.h"
+#include "unzip_check_byte.h"
 
 namespace archive {
 namespace {
@@ -31,6 +34,17 @@ bool copy_entry(unzFile handle, const unz_file_info64& info, const ArchiveEntry&
   const char* entry_password = (info.flag & encrypted_flag) != 0 ? password.c_str() : nullptr;
   const int opened = unzOpenCurrentFilePassword(handle, entry_password);
   if (opened != UNZ_OK) throw opening_failure(opened, name);
+  if (entry_password != nullptr) {
+    // Before any data is read: a stored entry was decrypted whole before its CRC told of a wrong password.
+    int check_byte = 0;
+    // Cannot fail: the entry was opened with a password.
+    const int got = unzGetCurrentFileCheckByte(handle, &check_byte);
+    ADDON_ASSERT(got == UNZ_OK);
+    if (!check_byte_fits(check_byte, static_cast<std::uint32_t>(info.crc),
+                         static_cast<std::uint32_t>(info.dosDate))) {
+      throw wrong_password_failure(name);
+    }
+  }
 
   // Not zeroed: small entries fill little of it.
   const std::unique_ptr<char[]> buffer(new char[read_buffer_size]);

@@ -22,6 +22,8 @@ constexpr char directory_unreadable[] = "ADDON_DIRECTORY_UNREADABLE";
 constexpr char entry_unreadable[] = "ADDON_ENTRY_UNREADABLE";
 // The check at an entry's end failed: most often a wrong password, else damaged data.
 constexpr char entry_check[] = "ADDON_ENTRY_CHECK";
+// An encrypted entry's check byte refuses the password, at opening, before any of its data is read.
+constexpr char wrong_password[] = "ADDON_WRONG_PASSWORD";
 constexpr char entry_overlap[] = "ADDON_ENTRY_OVERLAP";
 constexpr char write_failed[] = "ADDON_WRITE_FAILED";
 // A Promise-returning call whose work could not start: the system gave the module no thread to run it on.
