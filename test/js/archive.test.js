@@ -13,7 +13,7 @@ const { checkByteFits, entryOutcome } = require('../fixtures/encrypted-entry-out
 
 const root = path.join(__dirname, '..', '..');
 const { fixtures, facts, content } = require('./archive-fixtures');
-const { treeOf } = require('./file-tree');
+const { listTree, treeOf } = require('./file-tree');
 const archive = (name) => path.join(fixtures, name);
 const onWindows = process.platform === 'win32';
 
@@ -62,6 +62,8 @@ const extractionCodes = [
   [/^Error, couln't get the current entry info$/, 'ADDON_DIRECTORY_UNREADABLE'],
   [/^Error writing internal file /, 'ADDON_WRITE_FAILED'],
   [/^Error, the destination '.*' is a device path$/, 'ADDON_DEVICE_PATH'],
+  [/^Error, the destination '.*' is not a folder$/, 'ADDON_DESTINATION_NOT_FOLDER'],
+  [/^Error, the destination '.*' cannot be made$/, 'ADDON_DESTINATION_UNMADE'],
   [/^Could not convert arguments to utf8\.$/, 'ADDON_PATH_CONVERSION'],
   [/^Wrong (number of )?arguments$/, (message) => (message === 'Wrong arguments' ? 'ADDON_WRONG_ARGUMENTS'
     : 'ADDON_WRONG_ARGUMENT_COUNT')],
@@ -372,13 +374,65 @@ test('an archive without entries extracts nothing and returns true', () => {
   assert.ok(!fs.existsSync(destination));
 });
 
-test('destinations with a trailing separator or missing parent folders', () => {
+test('destinations with a trailing separator, missing parent folders or a link to a folder', () => {
   const base = scratch();
-  for (const destination of [base + path.sep, base + '/', path.join(scratch(), 'x', 'y', 'z')]) {
+  const destinations = [base + path.sep, base + '/', path.join(scratch(), 'x', 'y', 'z')];
+  // The caller's own path may lead through a link; only the folders below the destination may not.
+  if (!onWindows) {
+    const link = path.join(scratch(), 'link');
+    fs.symlinkSync(scratch(), link);
+    destinations.push(link);
+  }
+  for (const destination of destinations) {
     assert.strictEqual(addon.u(archive('plain.zip'), destination, ''), true, destination);
     assertExtractedContent(destination);
   }
 });
+
+// A call that would write nothing answers no true: the destination is refused before any entry. It is made
+// where the first entry made it, after the archive is opened and its entries checked, so that those failures
+// still come first and leave nothing made.
+const unusableDestinations = [
+  ['that is a file', (out) => fs.writeFileSync(out, 'a file'), 'is not a folder'],
+  ['that is a link to a file', (out) => {
+    fs.writeFileSync(`${out}.txt`, 'a file');
+    fs.symlinkSync(`${out}.txt`, out);
+  }, 'is not a folder', onWindows && 'links need a privilege on Windows'],
+  ['that is a link to nothing', (out) => fs.symlinkSync(`${out}.none`, out), 'cannot be made',
+    onWindows && 'links need a privilege on Windows'],
+  ['below a file', (out) => {
+    fs.writeFileSync(out, 'a file');
+    return path.join(out, 'x');
+  }, 'cannot be made'],
+  ['in a read-only folder', (out) => {
+    fs.mkdirSync(out, { mode: 0o555 });
+    return path.join(out, 'x');
+  }, 'cannot be made', (onWindows && 'Windows ignores the read-only attribute of a folder') ||
+    (process.getuid() === 0 && 'the superuser may write into any folder')],
+];
+// As treeOf, with each link as its target, so that a link to nothing is listed and a link stays one.
+const layoutOf = (dir) => listTree(dir, (full, item) => {
+  if (item.isSymbolicLink()) return { link: fs.readlinkSync(full).toString() };
+  return item.isDirectory() ? 'folder' : fs.readFileSync(full).toString('base64');
+});
+for (const [label, prepare, refusal, skip] of unusableDestinations) {
+  test(`a destination ${label} is refused before any entry, after the archive's own failures`, { skip }, () => {
+    const folder = scratch();
+    const out = path.join(folder, 'out');
+    const destination = prepare(out) ?? out;
+    const before = layoutOf(folder);
+    const failures = [
+      ['no-such-archive.zip', 'Error loading zip file!'],
+      ['overlap-directory.zip', "Error overlapping internal file 'c.txt' in zip"],
+      ['plain.zip', `Error, the destination '${destination}' ${refusal}`],
+    ];
+    for (const [name, message] of failures) {
+      assertTypeError(() => addon.u(archive(name), destination, ''), message);
+      assertTypeError(() => addon.e(archive(name), destination), message);
+      assert.deepStrictEqual(layoutOf(folder), before, name);
+    }
+  });
+}
 
 test('a file where a folder is needed passes over the entries below it and stays as it was', () => {
   const destination = scratch();
@@ -595,10 +649,12 @@ test('only a regular file is opened as an archive: a FIFO or a device fails at o
   }
 });
 
-test('a destination of 200 000 levels, far past the longest path, is refused entry by entry, without a crash', () => {
+test('a destination of 200 000 levels, far past the longest path, cannot be made, without a crash', () => {
   const base = scratch();
+  const destination = base + (path.sep + 'd').repeat(200000);
+  const refusal = `TypeError: Error, the destination '${destination}' cannot be made`;
   assert.deepStrictEqual(extractInChild(archive('short-names.zip'), base, 200000),
-    { status: 0, signal: null, output: 'true' });
+    { status: 0, signal: null, output: JSON.stringify(refusal) });
   const made = [base];
   while (fs.existsSync(path.join(made[made.length - 1], 'd'))) made.push(path.join(made[made.length - 1], 'd'));
   assert.ok(made.length > 1, 'no folder was made');

@@ -134,6 +134,8 @@ test('wrong argument types reject with "Wrong arguments"; what d refuses, decode
   for (const call of calls) await assert.rejects(call(), wrongArguments, call.toString());
 });
 
+// A row's outcome is its report, or, for a destination refused before any entry, the error that u throws and
+// extract rejects with, naming the destination.
 test('the report counts the records and names each one passed over, with its reason', async (t) => {
   const plainRecords = facts.layouts['plain.zip'].records.map((record) => record.name);
   const readOnlyFiles = [];
@@ -145,32 +147,55 @@ test('the report counts the records and names each one passed over, with its rea
     fs.chmodSync(file, 0o444);
     readOnlyFiles.push(file);
   };
+  const refused = (code, refusal) => (destination) => ({ class: 'TypeError', code,
+    message: `Error, the destination '${destination}' ${refusal}` });
+  const notFolder = refused('ADDON_DESTINATION_NOT_FOLDER', 'is not a folder');
+  const unmade = refused('ADDON_DESTINATION_UNMADE', 'cannot be made');
+  const superuser = !onWindows && process.getuid() === 0;
+  const report = (entries, skipped) => ({ entries, written: entries - skipped.length, skipped });
   const cases = [
-    ['unsafe names', 'unsafe-names.zip', () => {}, facts.unsafeNames.length + 1,
-      facts.unsafeNames.map((name) => ({ name, reason: 'name leaves the destination' }))],
-    ['a repeated name', 'repeated-names.zip', () => {}, 3,
-      [{ name: 'same.txt', reason: 'same name as an earlier entry' }]],
+    ['unsafe names', 'unsafe-names.zip', () => {}, report(facts.unsafeNames.length + 1,
+      facts.unsafeNames.map((name) => ({ name, reason: 'name leaves the destination' })))],
+    ['a repeated name', 'repeated-names.zip', () => {}, report(3,
+      [{ name: 'same.txt', reason: 'same name as an earlier entry' }])],
     // An empty name names the destination itself.
-    ['an empty name', 'empty-name.zip', () => {}, 3, [{ name: '', reason: 'name leaves the destination' }]],
+    ['an empty name', 'empty-name.zip', () => {}, report(3, [{ name: '', reason: 'name leaves the destination' }])],
     ['a destination that is a file', 'plain.zip', (destination) => fs.writeFileSync(destination, 'a file'),
-      plainRecords.length, plainRecords.map((name) => ({ name, reason: 'destination is not a folder' }))],
-    // The superuser may write any file.
-    ...(!onWindows && process.getuid() === 0 ? [] : [['an existing read-only file', 'plain.zip', readOnlyTop,
-      plainRecords.length, [{ name: 'top.txt', reason: 'existing read-only file' }]]]),
+      notFolder],
+    ['a destination below a file', 'plain.zip', (destination) => {
+      fs.writeFileSync(destination, 'a file');
+      return path.join(destination, 'x');
+    }, unmade],
+    ['a destination in a read-only folder', 'plain.zip', (destination) => {
+      fs.mkdirSync(destination, { mode: 0o555 });
+      return path.join(destination, 'x');
+    }, unmade, (onWindows && 'Windows ignores the read-only attribute of a folder') ||
+      (superuser && 'the superuser may write into any folder')],
+    ['an existing read-only file', 'plain.zip', readOnlyTop,
+      report(plainRecords.length, [{ name: 'top.txt', reason: 'existing read-only file' }]),
+      superuser && 'the superuser may write any file'],
   ];
-  const listing = (dir) => (fs.statSync(dir).isDirectory() ? treeOf(dir) : fs.readFileSync(dir, 'utf8'));
-  for (const [label, name, prepare, entries, skipped] of cases) {
-    // On one thread, and with the entries after the first written ahead on threads.
-    for (const threads of [1, 8]) {
-      const [reference, destination] = [path.join(scratch(), 'out'), path.join(scratch(), 'out')];
-      prepare(reference);
-      prepare(destination);
-      assert.strictEqual(addon.u(archive(name), reference, ''), true, label);
-      const report = await extract(archive(name), destination, { password: '', threads });
-      const what = `${label}, threads ${threads}`;
-      assert.deepStrictEqual(report, { entries, written: entries - skipped.length, skipped }, what);
-      assert.deepStrictEqual(listing(destination), listing(reference), what);
-    }
+  for (const [label, name, prepare, outcome, skip] of cases) {
+    await t.test(label, { skip: skip || false }, async () => {
+      // On one thread, and with the entries after the first written ahead on threads.
+      for (const threads of [1, 8]) {
+        const [referenceFolder, folder] = [scratch(), scratch()];
+        const [reference, destination] = [referenceFolder, folder].map((base) => {
+          const out = path.join(base, 'out');
+          return prepare(out) ?? out;
+        });
+        const what = `${label}, threads ${threads}`;
+        const extracted = () => extract(archive(name), destination, { password: '', threads });
+        if (typeof outcome === 'function') {
+          assert.deepStrictEqual(thrownBy(() => addon.u(archive(name), reference, '')), outcome(reference), what);
+          assert.deepStrictEqual(await rejectionOf(extracted()), outcome(destination), what);
+        } else {
+          assert.strictEqual(addon.u(archive(name), reference, ''), true, what);
+          assert.deepStrictEqual(await extracted(), outcome, what);
+        }
+        assert.deepStrictEqual(treeOf(folder), treeOf(referenceFolder), what);
+      }
+    });
   }
 });
 

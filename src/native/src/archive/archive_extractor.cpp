@@ -8,9 +8,10 @@
 //  2. refuses the archive, before anything is written, when one of those entries shares bytes with another
 //     or with the central directory (overlap_refusal), the entries' local headers read on as many threads
 //     as the pool below will have;
-//  3. for each entry in the directory's order, enters its folders below the destination, each opened by
-//     its name in the one above and never through a link (output_folders), and opens its output file
-//     (entry_extraction);
+//  3. when there is an entry to write, makes and opens the destination, and refuses one that is no folder
+//     or cannot be made; then, for each entry in the directory's order, enters its folders below the
+//     destination, each opened by its name in the one above and never through a link (output_folders), and
+//     opens its output file (entry_extraction);
 //  4. copies the entry's data, decrypted and inflated by minizip, a big encrypted entry decrypted ahead on
 //     a second thread (entry_copy, piece_read_ahead), into a temporary file that replaces the output file
 //     once the entry is whole and its CRC matches (output_file).
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "archive/archive_entries.h"
+#include "archive/archive_messages.h"
 #include "archive/end_record_checks.h"
 #include "archive/entry_extraction.h"
 #include "archive/entry_names.h"
@@ -40,6 +42,18 @@
 #include "unzip.h"
 
 namespace archive {
+namespace {
+
+// A destination that can take no entry is refused: passing over every entry answered true with nothing written.
+void open_destination(OutputFolders& folders, const std::string& destination) {
+  switch (folders.open_destination()) {
+    case OutputFolders::Destination::opened: return;
+    case OutputFolders::Destination::not_a_folder: throw destination_not_folder_failure(destination);
+    case OutputFolders::Destination::cannot_be_made: throw destination_unmade_failure(destination);
+  }
+}
+
+}  // namespace
 
 ArchiveExtractor::ArchiveExtractor(std::string archive_path, common::SecretText password, ExtractionSettings settings)
     : archive_path_(std::move(archive_path)), password_(std::move(password)), settings_(settings) {}
@@ -82,6 +96,9 @@ bool ArchiveExtractor::extract_all(const std::string& destination, ExtractionWat
   for (std::size_t index = 0; index < written.size(); ++index) {
     const ArchiveEntry& entry = written[index];
     watch.stop_if_asked();
+    // Where the first entry made it before: after the archive is opened and its entries checked, and only
+    // when there is an entry to write, so that a refused archive or one without entries makes nothing.
+    if (index == 0) open_destination(folders, destination);
     if (pool && pool->place(index, entry, folders, watch)) continue;
     try {
       go_to_entry(handle, entry);
@@ -92,7 +109,7 @@ bool ArchiveExtractor::extract_all(const std::string& destination, ExtractionWat
       throw;
     }
     if (pool) pool->keep_entered(folders);
-    // The first entry has made the destination, where the serial way makes it.
+    // The first entry is through, in the destination made before it, as the serial way has them.
     if (index == 0 && threads > 1) {
       pool.emplace(*file_, written, 1, password_, settings_, folders, watch, threads);
     }

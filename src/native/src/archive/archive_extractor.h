@@ -29,8 +29,9 @@ class ArchiveExtractor {
   bool open();
 
   // Writes every entry that can be written under the destination and returns true. Entries that cannot be
-  // placed (unsafe names, folders, read-only files) are passed over; a failure reading the archive or
-  // writing a file throws std::runtime_error with the message for the caller. The watch hears of every
+  // placed (unsafe names, folders, read-only files) are passed over; a destination that is no folder or
+  // cannot be made, found before the first entry to write, a failure reading the archive or writing a file
+  // throw std::runtime_error with the message for the caller. The watch hears of every
   // record and may stop the extraction before any entry or piece of data (ExtractionStopped).
   bool extract_all(const std::string& destination, ExtractionWatch& watch);
   bool extract_all(const std::string& destination) {

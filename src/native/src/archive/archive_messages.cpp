@@ -16,6 +16,14 @@ CodedFailure device_path_failure(const std::string& destination) {
   return CodedFailure(code::device_path, "Error, the destination '" + destination + "' is a device path");
 }
 
+CodedFailure destination_not_folder_failure(const std::string& destination) {
+  return CodedFailure(code::destination_not_folder, "Error, the destination '" + destination + "' is not a folder");
+}
+
+CodedFailure destination_unmade_failure(const std::string& destination) {
+  return CodedFailure(code::destination_unmade, "Error, the destination '" + destination + "' cannot be made");
+}
+
 CodedFailure entry_info_failure() {
   return CodedFailure(code::directory_unreadable, "Error, couln't get the current entry info");
 }

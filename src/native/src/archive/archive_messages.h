@@ -13,6 +13,9 @@ namespace archive {
 common::CodedFailure loading_failure();
 // A Windows destination that skips Windows' own reading of a path.
 common::CodedFailure device_path_failure(const std::string& destination);
+// A destination that is there and is no folder, or that cannot be made, so that no entry could go in.
+common::CodedFailure destination_not_folder_failure(const std::string& destination);
+common::CodedFailure destination_unmade_failure(const std::string& destination);
 // A record of the central directory, or its place in the archive, cannot be read.
 common::CodedFailure entry_info_failure();
 // An entry does not open; minizip's code is written unsigned.

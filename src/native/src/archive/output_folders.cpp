@@ -84,18 +84,23 @@ bool make_folders(const std::string& path) {
   return created;
 }
 
+OutputFolders::Destination OutputFolders::open_destination() {
+  // The destination is the caller's path, made as the caller wrote it.
+  if (!destination_.empty()) make_folders(destination_);
+  root_ = platform::Folder::open(destination_);
+  if (root_.is_open()) return Destination::opened;
+  const platform::PathStatus status = platform::path_status(destination_);
+  return status.exists && !status.is_folder ? Destination::not_a_folder : Destination::cannot_be_made;
+}
+
 bool OutputFolders::enter(const std::vector<std::string>& names, bool look_again) {
   if (look_again) {
     chain_.clear();
     root_ = platform::Folder();
   }
-  remembered_ = root_.is_open();
-  if (!root_.is_open()) {
-    // The destination is the caller's path, made as the caller wrote it.
-    if (!destination_.empty()) make_folders(destination_);
-    root_ = platform::Folder::open(destination_);
-    if (!root_.is_open()) return false;
-  }
+  remembered_ = entered_ && root_.is_open();
+  entered_ = true;
+  if (!root_.is_open() && open_destination() != Destination::opened) return false;
   std::size_t kept = 0;
   while (kept < chain_.size() && kept < names.size() && chain_[kept].name == names[kept]) ++kept;
   chain_.resize(kept);

@@ -27,15 +27,21 @@ bool make_folders(const std::string& path);
 // that two entries share is kept from one to the next.
 class OutputFolders {
  public:
-  // Touches nothing until an entry needs the destination.
+  // Touches nothing until the destination is opened or an entry needs it.
   explicit OutputFolders(std::string destination) : destination_(std::move(destination)) {}
 
-  // Opens the folders below the destination (made first where missing, the destination too); false when
-  // one cannot be made or is no plain folder (a file, a link). With look_again, nothing kept from the
-  // entries before is relied on: a folder may have been removed since.
+  enum class Destination { opened, not_a_folder, cannot_be_made };
+  // Makes the destination where missing and opens it, links on the way followed; the first enter starts
+  // from it. What is at the path tells a destination that is there but no folder from one that cannot be made.
+  Destination open_destination();
+
+  // Opens the folders below the destination (made first where missing, the destination too when it is not
+  // open); false when one cannot be made or is no plain folder (a file, a link). With look_again, nothing
+  // kept from the entries before is relied on: a folder may have been removed since.
   bool enter(const std::vector<std::string>& names, bool look_again);
 
-  // Why the last enter failed: the destination itself, or a folder below it.
+  // Why the last enter failed: the destination itself (opened again, and no folder any more), or a folder
+  // below it.
   PassOverReason refusal() const {
     return root_.is_open() ? PassOverReason::folder_not_made : PassOverReason::destination_not_folder;
   }
@@ -64,6 +70,7 @@ class OutputFolders {
   platform::Folder root_;
   std::vector<Link> chain_;
   bool remembered_ = false;
+  bool entered_ = false;  // whether an enter came before: the destination opened ahead of it is no memory
 };
 
 }  // namespace archive

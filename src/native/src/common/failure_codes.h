@@ -17,6 +17,9 @@ constexpr char result_too_long[] = "ADDON_RESULT_TOO_LONG";
 constexpr char out_of_memory[] = "ADDON_OUT_OF_MEMORY";
 constexpr char archive_unreadable[] = "ADDON_ARCHIVE_UNREADABLE";
 constexpr char device_path[] = "ADDON_DEVICE_PATH";
+// A destination that is there and no folder (a file, or a link to one), or one that cannot be made.
+constexpr char destination_not_folder[] = "ADDON_DESTINATION_NOT_FOLDER";
+constexpr char destination_unmade[] = "ADDON_DESTINATION_UNMADE";
 constexpr char path_conversion[] = "ADDON_PATH_CONVERSION";
 constexpr char directory_unreadable[] = "ADDON_DIRECTORY_UNREADABLE";
 constexpr char entry_unreadable[] = "ADDON_ENTRY_UNREADABLE";
