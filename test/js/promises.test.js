@@ -594,5 +594,7 @@ test('ten thousand calls and more at once each settle with their own outcome', a
   const threadsNow = threadCount();
   const outcomes = await Promise.all(calls);
   assert.deepStrictEqual(outcomes.flatMap((outcome, n) => (outcome === true ? [] : [[n, outcome]])), []);
-  if (threadsBefore !== null) assert.ok(threadsNow <= threadsBefore + 4, `${threadsBefore} threads, then ${threadsNow}`);
+  if (threadsBefore !== null) {
+    assert.ok(threadsNow <= threadsBefore + 4, `${threadsBefore} threads, then ${threadsNow}`);
+  }
 });

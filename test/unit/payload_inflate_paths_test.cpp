@@ -15,27 +15,12 @@
 #include "payload/inflate_body.h"
 #include "payload/whole_trace.h"
 #include "payload/zlib_inflate_loop.h"
+#include "raw_deflate.h"
 
 namespace {
 
 constexpr std::size_t step = 32768;
 
-// Raw deflate data from zlib's compressor; `sync_then_empty` ends it with a flush and an empty final block,
-// so that the stream goes on after its output is complete.
-std::string raw_deflate(const std::string& text, int level, bool sync_then_empty = false) {
-  z_stream stream{};
-  if (deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("init");
-  std::string out(deflateBound(&stream, text.size()) + 16, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  const int code = deflate(&stream, sync_then_empty ? Z_SYNC_FLUSH : Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  if (code != (sync_then_empty ? Z_OK : Z_STREAM_END)) throw std::runtime_error("deflate");
-  return sync_then_empty ? out + std::string("\x03\x00", 2) : out;
-}
 
 // Bytes of every value, which deflate hardly shrinks: the output takes as many steps as the text is long.
 std::string varied_text(std::size_t length) { return generated::bytes(length, 12345); }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../fixtures/generated_text.h"
+#include "raw_deflate.h"
 #include "config/configuration.h"
 #include "payload/inflate_stage.h"
 #include "payload/stop_check.h"
@@ -17,23 +18,7 @@ namespace {
 
 constexpr std::size_t MiB = std::size_t{1} << 20;
 
-std::string raw_deflate(const std::string& text) {
-  z_stream stream{};
-  if (deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("init");
-  std::string out(deflateBound(&stream, text.size()), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  const int code = deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  if (code != Z_STREAM_END) throw std::runtime_error("deflate");
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    out[i] = static_cast<char>(out[i] ^ config::payload_scramble_table[i % config::payload_scramble_table_size]);
-  }
-  return out;
-}
+std::string deflated(const std::string& text) { return scrambled(raw_deflate(text, 6)); }
 
 struct StageRun {
   bool stopped = false;
@@ -74,8 +59,8 @@ struct Path {
 // bytes of every value under a bound of 4 MiB: the stream does not end within the bound, so zlib's loop makes
 // the output.
 const Path paths[] = {
-    {"libdeflate", raw_deflate(std::string(24 * MiB, 'a')), SIZE_MAX},
-    {"zlib's loop", raw_deflate(generated::bytes(6 * MiB, 99)), 4 * MiB},
+    {"libdeflate", deflated(std::string(24 * MiB, 'a')), SIZE_MAX},
+    {"zlib's loop", deflated(generated::bytes(6 * MiB, 99)), 4 * MiB},
 };
 
 TEST(PayloadInflateStop, ANeverStoppingCheckChangesNothing) {

@@ -8,35 +8,13 @@
 #include "../fixtures/generated_text.h"
 #include "config/configuration.h"
 #include "payload/inflate_stage.h"
+#include "raw_deflate.h"
 
 namespace {
 
 using payload::inflate_payload;
 
-// Raw deflate data made by zlib's own compressor, the producer's side of the format.
-std::string raw_deflate(const std::string& text) {
-  z_stream stream{};
-  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    throw std::runtime_error("deflateInit2 failed");
-  }
-  std::string out(deflateBound(&stream, text.size()), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  stream.avail_in = static_cast<uInt>(text.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  const int code = deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  if (code != Z_STREAM_END) throw std::runtime_error("deflate did not finish");
-  return out;
-}
 
-std::string scrambled(std::string data) {
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    data[i] = static_cast<char>(data[i] ^ config::payload_scramble_table[i % config::payload_scramble_table_size]);
-  }
-  return data;
-}
 
 // Text that compresses poorly, so that a cut-off body still needs several steps.
 // Bytes of every value, which deflate hardly shrinks: the output takes as many steps as the text is long.
@@ -78,7 +56,7 @@ TEST(PayloadInflate, DecodesWholeOutputWithOneTraceLinePerStep) {
       {"two full chunks and a rest", std::string(70000, 'x'), "4444:0\n4444:0\n4444:1\n"},
   };
   for (const Case& c : cases) {
-    const StageRun run = run_stage(scrambled(raw_deflate(c.text)));
+    const StageRun run = run_stage(scrambled(raw_deflate(c.text, Z_BEST_COMPRESSION)));
     EXPECT_EQ(run.error, "") << c.name;
     EXPECT_TRUE(run.whole) << c.name;
     EXPECT_EQ(run.output, c.text) << c.name;
@@ -89,7 +67,7 @@ TEST(PayloadInflate, DecodesWholeOutputWithOneTraceLinePerStep) {
 // An output of several megabytes, not a whole number of chunks: every byte in order, a step per chunk.
 TEST(PayloadInflate, DecodesAnOutputOfManyChunksWhole) {
   const std::string text = varied_text((std::size_t{2} << 20) + 32768 + 1);
-  const StageRun run = run_stage(scrambled(raw_deflate(text)));
+  const StageRun run = run_stage(scrambled(raw_deflate(text, Z_BEST_COMPRESSION)));
   EXPECT_EQ(run.error, "");
   EXPECT_EQ(run.output.size(), text.size());
   EXPECT_TRUE(run.output == text);
@@ -119,7 +97,7 @@ TEST(PayloadInflate, StopsAfterTheStepWhoseOutputPassesTheMost) {
       {69999, true, 70000, "4444:0\n4444:0\n4444:1\n"},
   };
   for (const Case& c : cases) {
-    const StageRun run = run_stage(scrambled(raw_deflate(text)), c.most_bytes);
+    const StageRun run = run_stage(scrambled(raw_deflate(text, Z_BEST_COMPRESSION)), c.most_bytes);
     EXPECT_EQ(run.error, "") << c.most_bytes;
     EXPECT_EQ(run.whole, c.whole) << c.most_bytes;
     EXPECT_TRUE(run.output == text.substr(0, c.output_size)) << c.most_bytes << ": " << run.output.size() << " bytes";
@@ -129,14 +107,15 @@ TEST(PayloadInflate, StopsAfterTheStepWhoseOutputPassesTheMost) {
 
 TEST(PayloadInflate, IgnoresBytesAfterTheDeflateData) {
   const std::string text = varied_text(1000);
-  const StageRun run = run_stage(scrambled(raw_deflate(text) + std::string("\x07trailing\0junk", 14)));
+  const StageRun run =
+      run_stage(scrambled(raw_deflate(text, Z_BEST_COMPRESSION) + std::string("\x07trailing\0junk", 14)));
   EXPECT_EQ(run.error, "");
   EXPECT_EQ(run.output, text);
   EXPECT_EQ(run.trace, "4444:1\n");
 }
 
 TEST(PayloadInflate, ReportsFailuresWithZlibCodeAndMessage) {
-  const std::string deflated = raw_deflate(varied_text(70000));
+  const std::string deflated = raw_deflate(varied_text(70000), Z_BEST_COMPRESSION);
   struct Case {
     const char* name;
     std::string body;

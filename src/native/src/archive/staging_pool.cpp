@@ -168,26 +168,27 @@ void StagingPool::remove_made_folders() {
   }
 }
 
-void StagingPool::keep_entered(const OutputFolders& folders) {
+template <typename Visit>
+void StagingPool::visit_entered(const OutputFolders& folders, Visit&& visit) const {
   std::string spelling;
   for (std::size_t level = 1; level <= folders.depth(); ++level) {
     if (level > 1) spelling += '/';
     spelling += folders.name_at(level);
     const std::size_t id = meetings_.folder_id(spelling);
-    if (id != PathMeetings::none) kept_[id] = true;
+    if (id != PathMeetings::none) visit(static_cast<std::uint32_t>(id), folders.at(level));
   }
+}
+
+void StagingPool::keep_entered(const OutputFolders& folders) {
+  visit_entered(folders, [this](std::uint32_t id, const platform::Folder&) { kept_[id] = true; });
 }
 
 // The threads go on in the folders the turns have entered, which another process may have moved since: a name
 // would lead them elsewhere, or make a folder anew beside the moved one.
 void StagingPool::share_entered(const OutputFolders& folders) {
-  std::string spelling;
-  for (std::size_t level = 1; level <= folders.depth(); ++level) {
-    if (level > 1) spelling += '/';
-    spelling += folders.name_at(level);
-    const std::size_t id = meetings_.folder_id(spelling);
-    if (id != PathMeetings::none) shared_folders_.share(static_cast<std::uint32_t>(id), folders.at(level).duplicate());
-  }
+  visit_entered(folders, [this](std::uint32_t id, const platform::Folder& folder) {
+    shared_folders_.share(id, folder.duplicate());
+  });
 }
 
 bool StagingPool::place(std::size_t index, const ArchiveEntry& entry, OutputFolders& folders,

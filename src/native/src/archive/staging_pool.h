@@ -100,6 +100,9 @@ class StagingPool {
   void remove_placed(std::size_t index, const WrittenAhead& ahead) const;
   void remove_made_folders();
   void share_entered(const OutputFolders& folders);
+  // Calls visit(id, folder) for each folder of the turns' chain that an entry has on its way, outermost first.
+  template <typename Visit>
+  void visit_entered(const OutputFolders& folders, Visit&& visit) const;
   // The folder that the names lead to from the destination, each opened in the one above; not open when one
   // is not there.
   platform::Folder walk_to(const std::vector<std::string>& names, std::size_t count) const;
