@@ -495,6 +495,80 @@ test('entries that share bytes with another entry or the central directory are r
     }
   });
 
+// The facts a UI shows beside the message, so that nobody parses them out of it: own, enumerable data
+// properties, defined rather than assigned (the setters put on Object.prototype here would throw).
+function archiveFactsOf(error) {
+  const found = [];
+  for (const key of ['archive', 'entry']) {
+    const descriptor = Object.getOwnPropertyDescriptor(error, key);
+    if (descriptor === undefined) continue;
+    assert.deepStrictEqual(descriptor, { value: descriptor.value, writable: true, enumerable: true,
+      configurable: true }, key);
+    found.push([key, descriptor.value]);
+  }
+  return Object.fromEntries(found);
+}
+const failureOf = (call) => {
+  try {
+    call();
+  } catch (error) {
+    return error;
+  }
+  return assert.fail('no failure');
+};
+const rejectionOf = (promise) => promise.then(() => assert.fail('no rejection'), (error) => error);
+
+test('the failures of u, e and extract name the archive as given and the entry at fault; others name nothing',
+  async (t) => {
+    t.after(() => addon.i(countingCallback));
+    const thrown = { reason: 'the application refused' };
+    const throwing = () => { throw thrown; };
+    const withCallback = (callback, call) => {
+      addon.i(callback);
+      try {
+        return call();
+      } finally {
+        addon.i(countingCallback);
+      }
+    };
+    const relative = path.relative(process.cwd(), archive('crc-mismatch.zip'));
+    const missing = archive('no-such-archive.zip');
+    const crc = archive('crc-mismatch.zip');
+    const overlap = archive('overlap-directory.zip');
+    // Each row: what u or e does, what extract does, and the facts both give.
+    const cases = [
+      ['a missing archive', (out) => addon.u(missing, out, ''), (out) => extract(missing, out, { password: '' }),
+        { archive: missing }],
+      ['a CRC mismatch', (out) => addon.u(crc, out, ''), (out) => extract(crc, out, { password: '' }),
+        { archive: crc, entry: 'c.txt' }],
+      ['a relative path, as given', (out) => addon.u(relative, out, ''),
+        (out) => extract(relative, out, { password: '' }), { archive: relative, entry: 'c.txt' }],
+      ['e on overlapping entries', (out) => addon.e(overlap, out), (out) => extract(overlap, out),
+        { archive: overlap, entry: 'c.txt' }],
+      ['an archive path that is no string', (out) => addon.u(5, out, ''), (out) => extract(5, out), {}],
+      ['a payload shorter than its head', () => addon.d(Buffer.from([1])), null, {}],
+      ['a callback that throws', (out) => withCallback(throwing, () => addon.e(missing, out)),
+        (out) => withCallback(throwing, () => extract(missing, out)), {}],
+    ];
+    const traps = ['archive', 'entry'];
+    for (const key of traps) {
+      Object.defineProperty(Object.prototype, key, { set() { throw new Error(`${key} assigned`); }, configurable: true });
+    }
+    try {
+      for (const [label, synchronous, promised, expected] of cases) {
+        const error = failureOf(() => synchronous(path.join(scratch(), 'out')));
+        assert.deepStrictEqual(archiveFactsOf(error), expected, label);
+        if (promised !== null) {
+          const rejection = await rejectionOf(promised(path.join(scratch(), 'out')));
+          assert.deepStrictEqual(archiveFactsOf(rejection), expected, `${label}, extract`);
+        }
+      }
+    } finally {
+      for (const key of traps) delete Object.prototype[key];
+    }
+    assert.deepStrictEqual(Object.getOwnPropertyNames(thrown), ['reason']);
+  });
+
 // By u and by e: these archives are not encrypted, so e's password changes nothing.
 test('every record of the central directory is listed, whatever the end record counts or a name holds', () => {
   const bytes = (text) => Buffer.from(text).toString('base64');

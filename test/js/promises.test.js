@@ -39,7 +39,8 @@ const scratch = () => {
   return dir;
 };
 
-const describeError = (error) => ({ class: error.constructor.name, message: error.message, code: error.code });
+// With every own enumerable property: the code, and the archive and entry that the archive's failures name.
+const describeError = (error) => ({ class: error.constructor.name, message: error.message, ...error });
 function thrownBy(call) {
   try {
     call();
@@ -148,7 +149,7 @@ test('the report counts the records and names each one passed over, with its rea
     readOnlyFiles.push(file);
   };
   const refused = (code, refusal) => (destination) => ({ class: 'TypeError', code,
-    message: `Error, the destination '${destination}' ${refusal}` });
+    message: `Error, the destination '${destination}' ${refusal}`, archive: archive('plain.zip') });
   const notFolder = refused('ADDON_DESTINATION_NOT_FOLDER', 'is not a folder');
   const unmade = refused('ADDON_DESTINATION_UNMADE', 'cannot be made');
   const superuser = !onWindows && process.getuid() === 0;

@@ -31,7 +31,7 @@ namespace {
 
 Napi::Value run_extraction(Napi::Env env, const std::string& archive_path, const std::string& destination,
                            common::SecretText password) {
-  return binding::run_extraction_guarded(env, [&] {
+  return binding::run_extraction_guarded(env, archive_path, [&] {
     return Napi::Boolean::New(env, archive::extract_archive(archive_path, destination, std::move(password)));
   });
 }

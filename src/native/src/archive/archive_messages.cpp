@@ -8,24 +8,23 @@
 namespace archive {
 
 namespace code = common::failure_code;
-using common::CodedFailure;
 
-CodedFailure loading_failure() { return CodedFailure(code::archive_unreadable, "Error loading zip file!"); }
+ArchiveFailure loading_failure() { return ArchiveFailure(code::archive_unreadable, "Error loading zip file!"); }
 
-CodedFailure device_path_failure(const std::string& destination) {
-  return CodedFailure(code::device_path, "Error, the destination '" + destination + "' is a device path");
+ArchiveFailure device_path_failure(const std::string& destination) {
+  return ArchiveFailure(code::device_path, "Error, the destination '" + destination + "' is a device path");
 }
 
-CodedFailure destination_not_folder_failure(const std::string& destination) {
-  return CodedFailure(code::destination_not_folder, "Error, the destination '" + destination + "' is not a folder");
+ArchiveFailure destination_not_folder_failure(const std::string& destination) {
+  return ArchiveFailure(code::destination_not_folder, "Error, the destination '" + destination + "' is not a folder");
 }
 
-CodedFailure destination_unmade_failure(const std::string& destination) {
-  return CodedFailure(code::destination_unmade, "Error, the destination '" + destination + "' cannot be made");
+ArchiveFailure destination_unmade_failure(const std::string& destination) {
+  return ArchiveFailure(code::destination_unmade, "Error, the destination '" + destination + "' cannot be made");
 }
 
-CodedFailure entry_info_failure() {
-  return CodedFailure(code::directory_unreadable, "Error, couln't get the current entry info");
+ArchiveFailure entry_info_failure() {
+  return ArchiveFailure(code::directory_unreadable, "Error, couln't get the current entry info");
 }
 
 namespace {
@@ -37,31 +36,31 @@ std::string opening_message(int code, const std::string& name) {
 
 }  // namespace
 
-CodedFailure opening_failure(int code, const std::string& name) {
-  return CodedFailure(code::entry_unreadable, opening_message(code, name));
+ArchiveFailure opening_failure(int code, const std::string& name) {
+  return ArchiveFailure(code::entry_unreadable, opening_message(code, name), name);
 }
 
-CodedFailure wrong_password_failure(const std::string& name) {
-  return CodedFailure(code::wrong_password, opening_message(UNZ_CRCERROR, name));
+ArchiveFailure wrong_password_failure(const std::string& name) {
+  return ArchiveFailure(code::wrong_password, opening_message(UNZ_CRCERROR, name), name);
 }
 
-CodedFailure closing_failure(int code, const std::string& name) {
-  return CodedFailure(code::entry_check,
-                      "Error " + std::to_string(code) + " openinginternal file '" + name + "' in zip");
+ArchiveFailure closing_failure(int code, const std::string& name) {
+  return ArchiveFailure(code::entry_check,
+                      "Error " + std::to_string(code) + " openinginternal file '" + name + "' in zip", name);
 }
 
-CodedFailure reading_failure(int code, const std::string& name) {
-  return CodedFailure(code::entry_unreadable,
-                      "Error " + std::to_string(code) + " reading internal file '" + name + "' in zip");
+ArchiveFailure reading_failure(int code, const std::string& name) {
+  return ArchiveFailure(code::entry_unreadable,
+                      "Error " + std::to_string(code) + " reading internal file '" + name + "' in zip", name);
 }
 
-CodedFailure overlap_failure(const std::string& name) {
-  return CodedFailure(code::entry_overlap, "Error overlapping internal file '" + name + "' in zip");
+ArchiveFailure overlap_failure(const std::string& name) {
+  return ArchiveFailure(code::entry_overlap, "Error overlapping internal file '" + name + "' in zip", name);
 }
 
-CodedFailure writing_failure(const std::string& name, const std::string& output_path) {
-  return CodedFailure(code::write_failed,
-                      "Error writing internal file '" + name + "' in zip to '" + output_path + "'");
+ArchiveFailure writing_failure(const std::string& name, const std::string& output_path) {
+  return ArchiveFailure(code::write_failed,
+                      "Error writing internal file '" + name + "' in zip to '" + output_path + "'", name);
 }
 
 }  // namespace archive

@@ -124,7 +124,7 @@ class ExtractionJob : public BackgroundJob, private archive::ExtractionWatch {
   }
 
   void raise(Napi::Env env, std::exception_ptr failure) override {
-    run_extraction_guarded(env, [&]() -> Napi::Value { std::rethrow_exception(failure); });
+    run_extraction_guarded(env, archive_path_, [&]() -> Napi::Value { std::rethrow_exception(failure); });
   }
 
   std::string archive_path_;

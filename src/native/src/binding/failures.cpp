@@ -1,21 +1,44 @@
 #include "binding/failures.h"
 
+#include "archive/archive_failure.h"
+#include "binding/plain_objects.h"
+
 namespace binding {
 namespace {
 
 using ErrorMaker = napi_status (*)(napi_env, napi_value code, napi_value message, napi_value* result);
 
 // Plain Node-API calls whose refusals are not turned into exceptions: the host refuses to make or throw a
-// script value only while it ends the environment, and then the call just ends.
-void raise(napi_env env, ErrorMaker make, const char* code, const char* message) noexcept {
+// script value only while it ends the environment, and then the call just ends. Null when it refused.
+napi_value make_error(napi_env env, ErrorMaker make, const char* code, const char* message) noexcept {
   napi_value code_text = nullptr;
   napi_value text = nullptr;
   napi_value error = nullptr;
   if (napi_create_string_utf8(env, code, NAPI_AUTO_LENGTH, &code_text) == napi_ok &&
       napi_create_string_utf8(env, message, NAPI_AUTO_LENGTH, &text) == napi_ok &&
       make(env, code_text, text, &error) == napi_ok) {
-    napi_throw(env, error);
+    return error;
   }
+  return nullptr;
+}
+
+void raise(napi_env env, ErrorMaker make, const char* code, const char* message) noexcept {
+  const napi_value error = make_error(env, make, code, message);
+  if (error != nullptr) napi_throw(env, error);
+}
+
+// `archive` and, when there is one, `entry` on an error the host has just made; false when the host refused.
+bool define_archive_facts(napi_env env, napi_value error, const std::string& archive_path,
+                          const std::string* entry) noexcept {
+  napi_value archive = nullptr;
+  napi_value entry_name = nullptr;
+  if (napi_create_string_utf8(env, archive_path.data(), archive_path.size(), &archive) != napi_ok) return false;
+  if (entry != nullptr && napi_create_string_utf8(env, entry->data(), entry->size(), &entry_name) != napi_ok) {
+    return false;
+  }
+  const napi_property_descriptor facts[] = {data_property("archive", nullptr, archive),
+                                            data_property("entry", nullptr, entry_name)};
+  return napi_define_properties(env, error, entry != nullptr ? 2 : 1, facts) == napi_ok;
 }
 
 const char* host_failure_code(napi_status status) noexcept {
@@ -71,6 +94,17 @@ Napi::Value raise_error(Napi::Env env, const char* code, const char* message) no
 
 Napi::Value raise_type_error(Napi::Env env, const char* code, const char* message) noexcept {
   raise(env, napi_create_type_error, code, message);
+  return null_result(env);
+}
+
+Napi::Value raise_extraction_failure(Napi::Env env, const std::string& archive_path,
+                                     const std::exception& failure) noexcept {
+  const napi_value error = make_error(env, napi_create_type_error, code_of(failure), failure.what());
+  if (error == nullptr) return null_result(env);
+  const auto* about_archive = dynamic_cast<const archive::ArchiveFailure*>(&failure);
+  if (about_archive == nullptr || define_archive_facts(env, error, archive_path, about_archive->entry())) {
+    napi_throw(env, error);
+  }
   return null_result(env);
 }
 

@@ -12,7 +12,10 @@
 // Every error made here carries the `code` of common/failure_codes.h: the one its exception carries, else
 // the one of its kind above.
 // Inside the extraction step every exception, a failed host call included, becomes a TypeError with its message,
-// "Out of memory" for those two.
+// "Out of memory" for those two. A failure of the archive or of an entry (archive::ArchiveFailure) also gets
+// `archive`, the archive path as the caller gave it, and, where one entry is the cause, `entry`, its name as
+// stored: own, enumerable data properties, defined rather than assigned, so that nothing on Object.prototype
+// is consulted.
 // While the host tears an environment down (worker.terminate(), process.exit()) it takes no script error: then
 // the call ends without a result, since no script runs there any more; nothing here aborts or is fatal.
 #pragma once
@@ -66,9 +69,9 @@ void raise_host_failure(napi_env env) noexcept;
 template <typename Work>
 Napi::Value run_guarded(Napi::Env env, Work&& work);
 
-// The guard of the extraction step.
+// The guard of the extraction step, for the archive that the caller named archive_path.
 template <typename Work>
-Napi::Value run_extraction_guarded(Napi::Env env, Work&& work);
+Napi::Value run_extraction_guarded(Napi::Env env, const std::string& archive_path, Work&& work);
 
 namespace detail {
 constexpr char out_of_memory[] = "Out of memory";
@@ -77,6 +80,9 @@ constexpr char unexpected_failure[] = "The module failed in a way it does not ex
 const char* code_of(const std::exception& failure) noexcept;
 Napi::Value raise_error(Napi::Env env, const char* code, const char* message) noexcept;
 Napi::Value raise_type_error(Napi::Env env, const char* code, const char* message) noexcept;
+// The extraction's TypeError for the failure, with the facts of an archive's failure.
+Napi::Value raise_extraction_failure(Napi::Env env, const std::string& archive_path,
+                                     const std::exception& failure) noexcept;
 Napi::Value throw_into_script(const Napi::Error& error) noexcept;
 }  // namespace detail
 
@@ -109,7 +115,7 @@ Napi::Value run_guarded(Napi::Env env, Work&& work) {
 }
 
 template <typename Work>
-Napi::Value run_extraction_guarded(Napi::Env env, Work&& work) {
+Napi::Value run_extraction_guarded(Napi::Env env, const std::string& archive_path, Work&& work) {
   namespace code = common::failure_code;
   try {
     return work();
@@ -118,7 +124,7 @@ Napi::Value run_extraction_guarded(Napi::Env env, Work&& work) {
   } catch (const std::length_error&) {
     return raise_wrong_call(env, code::out_of_memory, detail::out_of_memory);
   } catch (const std::exception& failure) {
-    return raise_wrong_call(env, detail::code_of(failure), failure.what());
+    return detail::raise_extraction_failure(env, archive_path, failure);
   }
 }
 

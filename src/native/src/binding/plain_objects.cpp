@@ -5,15 +5,11 @@
 #include "binding/failures.h"
 
 namespace binding {
-namespace {
 
-// Writable, enumerable and configurable, as an assignment would have made them.
-napi_property_descriptor data_property(const char* utf8name, napi_value name, napi_value value) {
+napi_property_descriptor data_property(const char* utf8name, napi_value name, napi_value value) noexcept {
   constexpr auto assigned = static_cast<napi_property_attributes>(napi_writable | napi_enumerable | napi_configurable);
   return {utf8name, name, nullptr, nullptr, nullptr, value, assigned, nullptr};
 }
-
-}  // namespace
 
 Napi::Object make_plain_object(Napi::Env env, std::initializer_list<NamedValue> properties) {
   napi_value object = nullptr;

@@ -15,6 +15,10 @@ struct NamedValue {
   napi_value value;
 };
 
+// A property as an assignment would have made it (writable, enumerable, configurable), named by utf8name or,
+// when that is null, by the script value name.
+napi_property_descriptor data_property(const char* utf8name, napi_value name, napi_value value) noexcept;
+
 // Throws HostCallFailed, the host's error pending, when the host refuses.
 Napi::Object make_plain_object(Napi::Env env, std::initializer_list<NamedValue> properties);
 Napi::Array make_plain_array(Napi::Env env, const std::vector<napi_value>& items);
