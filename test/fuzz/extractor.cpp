@@ -30,7 +30,7 @@ class CheckingWatch : public archive::ExtractionWatch {
 
   void started(std::size_t records, std::uint64_t) override { records_ = records; }
   void copied(std::uint64_t) override { ++pieces_; }
-  void written(std::size_t record, std::uint64_t) override { end(record); }
+  void written(std::size_t record, const std::string&, std::uint64_t) override { end(record); }
   void passed_over(std::size_t record, const std::string&, archive::PassOverReason, std::uint64_t) override {
     end(record);
   }

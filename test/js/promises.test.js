@@ -201,12 +201,17 @@ test('the report counts the records and names each one passed over, with its rea
 });
 
 test('onProgress tells growing counts between turns of the event loop, and the totals at the end', async () => {
+  // The records' names in the directory's order; and for a big entry, the bytes before it and its name,
+  // which every report from within it gives.
+  const firstBytes = Buffer.from(bigFiles['first.txt'], 'base64').length;
   const cases = [
-    ['many small entries', 'many-in-sub.zip', '', manyFiles],
-    ['a big entry after a small one', 'big-deflated.zip', passwords.nonAscii, bigFiles],
-    ['files, folders and an empty file', 'infozip-deflated.zip', passwords.nonAscii, filesOf(content)],
+    ['many small entries', 'many-in-sub.zip', '', manyFiles, Object.keys(manyFiles), null],
+    ['a big entry after a small one', 'big-deflated.zip', passwords.nonAscii, bigFiles, ['first.txt', 'big.txt'],
+      [firstBytes, 'big.txt']],
+    ['files, folders and an empty file', 'infozip-deflated.zip', passwords.nonAscii, filesOf(content),
+      facts.layouts['infozip-deflated.zip'].records.map((record) => record.name), null],
   ];
-  for (const [label, name, password, files] of cases) {
+  for (const [label, name, password, files, names, within] of cases) {
     const calls = [];
     let [returned, settled] = [false, false];
     const onProgress = (progress) => calls.push({ ...progress, returned, settled });
@@ -217,13 +222,20 @@ test('onProgress tells growing counts between turns of the event loop, and the t
     await nextTurn();
     assert.ok(calls.length > 0, label);
     const totals = { entriesTotal: report.entries, bytesTotal: bytesOf(files) };
-    let previous = { entriesDone: 0, bytesDone: 0 };
+    // entry: the name as stored of the entry being written or the last one ended, '' before any; here, with
+    // no record passed over for its name, it moves on in the directory's order.
+    const place = (entry) => (entry === '' ? -1 : names.indexOf(entry));
+    let previous = { entriesDone: 0, bytesDone: 0, entry: '' };
     for (const call of calls) {
-      assert.deepStrictEqual({ ...call, entriesDone: 0, bytesDone: 0 },
-        { ...totals, entriesDone: 0, bytesDone: 0, returned: true, settled: false }, label);
+      assert.deepStrictEqual({ ...call, entriesDone: 0, bytesDone: 0, entry: '' },
+        { ...totals, entriesDone: 0, bytesDone: 0, entry: '', returned: true, settled: false }, label);
       assert.ok(call.entriesDone >= previous.entriesDone && call.bytesDone >= previous.bytesDone, label);
+      assert.ok(typeof call.entry === 'string' && place(call.entry) >= place(previous.entry) &&
+        (call.entry === '' || place(call.entry) >= 0), `${label}: ${call.entry} after ${previous.entry}`);
+      if (within !== null && call.bytesDone > within[0]) assert.strictEqual(call.entry, within[1], label);
       previous = call;
     }
+    assert.strictEqual(previous.entry, names[names.length - 1], label);
     assert.strictEqual(previous.entriesDone, totals.entriesTotal, label);
     assert.strictEqual(previous.bytesDone, totals.bytesTotal, label);
   }
@@ -482,8 +494,8 @@ function reportOfChild(code) {
 }
 
 test('setters a script puts on the prototypes are never run for the progress and the report', () => {
-  const names = ['entriesDone', 'entriesTotal', 'bytesDone', 'bytesTotal', 'entries', 'written', 'skipped', 'name',
-    'reason', '0', '1'];
+  const names = ['entriesDone', 'entriesTotal', 'bytesDone', 'bytesTotal', 'entry', 'entries', 'written', 'skipped',
+    'name', 'reason', '0', '1'];
   const destination = path.join(scratch(), 'out');
   const outcome = reportOfChild(`
     for (const name of ${JSON.stringify(names)}) {
@@ -498,7 +510,7 @@ test('setters a script puts on the prototypes are never run for the progress and
   const skipped = facts.unsafeNames.map((name) => ({ name, reason: 'name leaves the destination' }));
   const entries = facts.unsafeNames.length + 1;
   assert.deepStrictEqual(outcome.result, { entries, written: 1, skipped });
-  assert.deepStrictEqual(outcome.own, ['entriesDone', 'entriesTotal', 'bytesDone', 'bytesTotal']);
+  assert.deepStrictEqual(outcome.own, ['entriesDone', 'entriesTotal', 'bytesDone', 'bytesTotal', 'entry']);
   assert.strictEqual(outcome.progress.entriesDone, entries);
 });
 

@@ -339,7 +339,7 @@ class RecordingWatch : public archive::ExtractionWatch {
     bytes_ = bytes;
   }
   void copied(std::uint64_t) override { ++pieces_; }
-  void written(std::size_t record, std::uint64_t) override { ends_.push_back(std::to_string(record) + " written"); }
+  void written(std::size_t record, const std::string&, std::uint64_t) override { ends_.push_back(std::to_string(record) + " written"); }
   void passed_over(std::size_t record, const std::string& name, archive::PassOverReason reason,
                    std::uint64_t) override {
     ends_.push_back(std::to_string(record) + " " + name + ": " + archive::describe(reason));

@@ -24,7 +24,7 @@ class MovingWatch : public archive::ExtractionWatch {
   MovingWatch(std::string folder, std::string moved_to, std::string outside)
       : folder_(std::move(folder)), moved_to_(std::move(moved_to)), outside_(std::move(outside)) {}
 
-  void written(std::size_t, std::uint64_t) override {
+  void written(std::size_t, const std::string&, std::uint64_t) override {
     if (moved_) return;
     moved_ = true;
     ASSERT_EQ(std::rename(folder_.c_str(), moved_to_.c_str()), 0);

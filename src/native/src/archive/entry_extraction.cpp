@@ -50,11 +50,12 @@ void extract_entry(unzFile handle, const ArchiveEntry& entry, const std::string&
     return;
   }
   if (!opened.file) {
-    watch.written(entry.record, entry.size);  // a folder entry ends at its folder
+    watch.written(entry.record, entry.name, entry.size);  // a folder entry ends at its folder
     return;
   }
+  watch.entering(entry.name);
   if (copy_entry(handle, info, entry, password, settings, *opened.file, output_path, watch)) {
-    watch.written(entry.record, entry.size);
+    watch.written(entry.record, entry.name, entry.size);
   } else {
     watch.passed_over(entry.record, entry.name, PassOverReason::file_not_placed, entry.size);
   }

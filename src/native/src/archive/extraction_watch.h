@@ -37,10 +37,12 @@ class ExtractionWatch {
 
   // Once the entries to write are known: the directory's number of records, and the bytes those entries hold.
   virtual void started(std::size_t /*records*/, std::uint64_t /*bytes*/) {}
+  // An entry whose data its turn is about to copy, by its name as stored: what a big entry's pieces are of.
+  virtual void entering(const std::string& /*name*/) {}
   // Each piece of an entry's data as it reaches the entry's file.
   virtual void copied(std::uint64_t /*bytes*/) {}
   // A record that ends, with the bytes that its entry was counted for in started(): those copied or not.
-  virtual void written(std::size_t /*record*/, std::uint64_t /*bytes*/) {}
+  virtual void written(std::size_t /*record*/, const std::string& /*name*/, std::uint64_t /*bytes*/) {}
   virtual void passed_over(std::size_t /*record*/, const std::string& /*name*/, PassOverReason /*reason*/,
                            std::uint64_t /*bytes*/) {}
 

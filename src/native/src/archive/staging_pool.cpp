@@ -201,7 +201,7 @@ bool StagingPool::place(std::size_t index, const ArchiveEntry& entry, OutputFold
       kept_[*id] = true;
     }
     if (!path.file.empty()) watch.copied(entry.size);
-    watch.written(entry.record, entry.size);
+    watch.written(entry.record, entry.name, entry.size);
     return true;
   }
   WrittenAhead& ahead = taken.ahead;
@@ -209,7 +209,7 @@ bool StagingPool::place(std::size_t index, const ArchiveEntry& entry, OutputFold
   keep_entered(folders);
   if (entered && move_into_place(ahead, folders.at(folders.depth()), path.file)) {
     watch.copied(entry.size);
-    watch.written(entry.record, entry.size);
+    watch.written(entry.record, entry.name, entry.size);
     return true;
   }
   ahead.file.close();  // an unnamed file goes with it

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "archive/extraction_watch.h"
 #include "binding/failures.h"
 #include "binding/plain_objects.h"
+#include "platform/thread_sync.h"
 
 namespace binding {
 namespace {
@@ -57,18 +59,21 @@ class ExtractionJob : public BackgroundJob, private archive::ExtractionWatch {
     counting_ = true;
     note_progress();
   }
+  void entering(const std::string& name) override { show_entry(name); }
   void copied(std::uint64_t bytes) override {
     entry_bytes_ += bytes;
     show_bytes(ended_bytes_ + entry_bytes_);
     note_progress();  // a big entry shows its way too
   }
-  void written(std::size_t, std::uint64_t bytes) override {
+  void written(std::size_t, const std::string& name, std::uint64_t bytes) override {
     ++written_;
+    show_entry(name);
     end_record(bytes);
   }
   void passed_over(std::size_t record, const std::string& name, archive::PassOverReason reason,
                    std::uint64_t bytes) override {
     skipped_.push_back({record, name, reason});
+    show_entry(name);
     end_record(bytes);
   }
   bool should_stop() const override { return stop_requested(); }
@@ -85,7 +90,17 @@ class ExtractionJob : public BackgroundJob, private archive::ExtractionWatch {
     if (done > bytes_done_.load()) bytes_done_.store(done);
   }
 
+  void show_entry(const std::string& name) {
+    const std::lock_guard<platform::Lock> hold(entry_lock_);
+    entry_ = name;
+  }
+
   // The environment's thread.
+  std::string entry_in_hand() {
+    const std::lock_guard<platform::Lock> hold(entry_lock_);
+    return entry_;
+  }
+
   void report_progress(Napi::Env env) override {
     if (on_progress_ == nullptr) return;
     const std::uint64_t counts[] = {entries_done_.load(), entries_total_.load(), bytes_done_.load(),
@@ -97,7 +112,8 @@ class ExtractionJob : public BackgroundJob, private archive::ExtractionWatch {
     napi_value argument = make_plain_object(env, {{"entriesDone", count_value(env, counts[0])},
                                                   {"entriesTotal", count_value(env, counts[1])},
                                                   {"bytesDone", count_value(env, counts[2])},
-                                                  {"bytesTotal", count_value(env, counts[3])}});
+                                                  {"bytesTotal", count_value(env, counts[3])},
+                                                  {"entry", Napi::String::New(env, entry_in_hand())}});
     // What it throws stays pending for the job to take.
     napi_call_function(env, env.Undefined(), callback, 1, &argument, nullptr);
   }
@@ -145,6 +161,10 @@ class ExtractionJob : public BackgroundJob, private archive::ExtractionWatch {
   std::uint64_t entry_bytes_ = 0;
   std::size_t written_ = 0;
   std::vector<SkippedEntry> skipped_;
+  // The name as stored of the entry being copied, else of the last record ended; '' before any. Written by
+  // the job's thread, read for progress by the environment's thread, under the lock.
+  platform::Lock entry_lock_;
+  std::string entry_;
 };
 
 }  // namespace
