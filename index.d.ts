@@ -3,6 +3,50 @@
 // arguments", "Wrong arguments"); other misuse throws the host's own error; failures inside the work throw
 // with the failing layer's message. The README tables every error.
 
+/**
+ * The `code` of every error the module makes; codes never change once published. 'ABORT_ERR' is that of the
+ * AbortError of addon/promises, 'ADDON_NO_BUILD' that of the loader's error.
+ */
+export type AddonErrorCode =
+  | 'ADDON_WRONG_ARGUMENT_COUNT'
+  | 'ADDON_WRONG_ARGUMENTS'
+  | 'ADDON_WRONG_VALUE_TYPE'
+  | 'ADDON_INVALID_ARGUMENT'
+  | 'ADDON_HOST_CALL_FAILED'
+  | 'ADDON_INVALID_PAYLOAD'
+  | 'ADDON_NO_CALLBACK'
+  | 'ADDON_INFLATE'
+  | 'ADDON_RESULT_TOO_LONG'
+  | 'ADDON_OUT_OF_MEMORY'
+  | 'ADDON_ARCHIVE_UNREADABLE'
+  | 'ADDON_DEVICE_PATH'
+  | 'ADDON_DESTINATION_NOT_FOLDER'
+  | 'ADDON_DESTINATION_UNMADE'
+  | 'ADDON_PATH_CONVERSION'
+  | 'ADDON_DIRECTORY_UNREADABLE'
+  | 'ADDON_ENTRY_UNREADABLE'
+  | 'ADDON_ENTRY_CHECK'
+  | 'ADDON_WRONG_PASSWORD'
+  | 'ADDON_ENTRY_OVERLAP'
+  | 'ADDON_WRITE_FAILED'
+  | 'ADDON_NO_THREAD'
+  | 'ADDON_INTERNAL'
+  | 'ADDON_NO_BUILD'
+  | 'ABORT_ERR';
+
+/**
+ * An error the module makes (a value the registered callback throws is passed on as it is, and is none).
+ * The failures of e, u and extract that concern the archive or its entries also name them, so that nothing
+ * need be parsed from the message.
+ */
+export interface AddonError extends Error {
+  code: AddonErrorCode;
+  /** The archive path as the caller gave it. */
+  archive?: string;
+  /** The name as stored of the entry that caused the failure, as the message shows it. */
+  entry?: string;
+}
+
 /** The byte views `d` reads a payload from: a Buffer, or any view of single bytes. */
 export type PayloadBytes = Uint8Array | Uint8ClampedArray | Int8Array;
 

@@ -2,6 +2,8 @@
 // thread stays free. Results, files, messages and codes are those of u, e and d; failures reject the Promise.
 import type { PayloadBytes } from './index';
 
+export type { AddonError, AddonErrorCode } from './index';
+
 /** How far an extraction has come; no value ever decreases. */
 export interface ExtractProgress {
   /** Records of the central directory dealt with, written or passed over. */
@@ -12,6 +14,11 @@ export interface ExtractProgress {
   bytesDone: number;
   /** Uncompressed bytes of the entries to be written. */
   bytesTotal: number;
+  /**
+   * The name as stored of the entry whose data is being written, else of the last record dealt with (written
+   * or passed over); '' before any.
+   */
+  entry: string;
 }
 
 export interface ExtractOptions {

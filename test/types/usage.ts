@@ -4,7 +4,9 @@
 import * as addon from '../..';
 import * as built from '../../build-info';
 import promises = require('addon/promises');
-import type { ExtractOptions, ExtractProgress, ExtractReport, SkippedEntry, DecodeOptions } from 'addon/promises';
+import type {
+  ExtractOptions, ExtractProgress, ExtractReport, SkippedEntry, DecodeOptions, AddonError,
+} from 'addon/promises';
 
 addon.i(() => 'answer');
 const ok: boolean = addon.u('archive.zip', 'out', 'password') && addon.e('archive.zip', 'out');
@@ -29,6 +31,20 @@ addon.d(new DataView(new ArrayBuffer(2)));
 // @ts-expect-error the callback answers a string
 addon.i(() => 5);
 
+// An error's code and the archive's facts, read without parsing the message.
+function describeFailure(error: unknown): string {
+  const failure = error as addon.AddonError;
+  if (failure.code === 'ADDON_WRONG_PASSWORD' || failure.code === 'ADDON_ENTRY_CHECK') {
+    return `${failure.entry ?? ''} in ${failure.archive ?? ''}: ${failure.message}`;
+  }
+  return failure.code;
+}
+const fromPromises: AddonError['code'] = 'ABORT_ERR';
+// @ts-expect-error a code is one of the documented ones
+const unknownCode: addon.AddonErrorCode = 'ADDON_NO_SUCH_CODE';
+// @ts-expect-error the entry is a name, not a record's number
+const entryNumber: number | undefined = (new Error() as AddonError).entry;
+
 // build-info answers even when no module loads: then path and info are null and error is the loader's.
 const where: string | null = built.path;
 const failure: 'ADDON_NO_BUILD' | undefined = built.error?.code;
@@ -40,8 +56,8 @@ const controller = new AbortController();
 const bars: string[] = [];
 const options: ExtractOptions = {
   password: 'password',
-  onProgress: ({ entriesDone, entriesTotal, bytesDone, bytesTotal }: ExtractProgress) => {
-    bars.push(`${entriesDone}/${entriesTotal} ${bytesDone}/${bytesTotal}`);
+  onProgress: ({ entriesDone, entriesTotal, bytesDone, bytesTotal, entry }: ExtractProgress) => {
+    bars.push(`${entriesDone}/${entriesTotal} ${bytesDone}/${bytesTotal} ${entry}`);
   },
   signal: controller.signal,
   threads: 4,
@@ -71,4 +87,5 @@ promises.decode(Buffer.from([0, 0]), { trace: 'no' });
 // @ts-expect-error the payload is a byte view, as d's
 promises.decode('payload');
 
-export { ok, texts, nothing, where, failure, useThePromises, bars, unpacked, unknownReason };
+export { ok, texts, nothing, where, failure, useThePromises, bars, unpacked, unknownReason, describeFailure,
+  fromPromises, unknownCode, entryNumber };
