@@ -14,12 +14,14 @@
 
 #include "../fixtures/generated_text.h"
 #include "archive/archive_extractor.h"
+#include "archive/archive_failure.h"
 #include "scratch_folder.h"
 #include "zip_recipe.h"
 
 namespace {
 
 using archive::ArchiveExtractor;
+using archive::ArchiveFailure;
 using archive::ExtractionSettings;
 
 namespace fs = std::filesystem;
@@ -71,9 +73,24 @@ class ArchiveExtractorTest : public ScratchFolder {
     try {
       extract(password, settings);
     } catch (const std::exception& failure) {
+      expect_entry_as_data(failure);
       return failure.what();
     }
     return "no failure";
+  }
+  // An entry's failure carries the name its message shows, as data, on whichever thread it was raised; no
+  // other failure carries one.
+  static void expect_entry_as_data(const std::exception& failure) {
+    const std::string message = failure.what();
+    const auto* about_archive = dynamic_cast<const ArchiveFailure*>(&failure);
+    if (about_archive == nullptr) return;  // the test's own "not opened"
+    const std::string* entry = about_archive->entry();
+    if (message.find("internal file '") == std::string::npos) {
+      EXPECT_EQ(entry, nullptr) << message;
+    } else {
+      ASSERT_NE(entry, nullptr) << message;
+      EXPECT_NE(message.find("internal file '" + *entry + "' in zip"), std::string::npos) << message;
+    }
   }
 
   std::string archive_;
