@@ -634,6 +634,8 @@ test('a Windows device path as the destination is refused', { skip: !onWindows &
   for (const prefix of ['\\\\?\\', '\\\\.\\', '//?/']) {
     assertTypeError(() => addon.u(archive('plain.zip'), prefix + destination, ''),
       `Error, the destination '${prefix + destination}' is a device path`);
+    assert.deepStrictEqual(archiveFactsOf(failureOf(() => addon.u(archive('plain.zip'), prefix + destination, ''))),
+      { archive: archive('plain.zip') }, prefix);
     assert.ok(!fs.existsSync(destination), prefix);
   }
 });
