@@ -267,6 +267,12 @@ test('the build files list every source, unit test, fuzz target and minizip patc
     const header = read(`cmake/minizip/patches/${patch}`).split(/^--- a\//m)[0];
     assert.ok(header.trim().split('\n').length >= 2, `${patch} has no header`);
   }
+  // Every patch applied to a dependency is named where the README says what it does.
+  const readme = read('README.md');
+  const applied = fs.readdirSync(path.join(root, 'cmake'), { recursive: true })
+    .filter((name) => name.endsWith('.patch')).map((name) => path.basename(name));
+  assert.ok(applied.includes('0001-refuse-what-zlib-refuses.patch'));
+  assert.deepStrictEqual(applied.filter((patch) => !readme.includes(`| \`${patch}\` |`)), []);
   for (const file of ['CMakeLists.txt', ...fs.readdirSync(path.join(root, 'cmake')).filter((f) => f.endsWith('.cmake'))
     .map((f) => `cmake/${f}`)]) {
     assert.doesNotMatch(read(file), /file\s*\(\s*GLOB/i, file);
