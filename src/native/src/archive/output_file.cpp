@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "archive/file_placement.h"
 #include "common/assertions.h"
 #include "platform/platform.h"
 
@@ -90,22 +91,11 @@ OutputFile::CommitResult OutputFile::commit(std::uint32_t dos_datetime) {
   // file needs no second open.
   if (!flush()) return CommitResult::write_failed;
   file_.set_times(dos_datetime);
-  if (stays_open_) {
-    // Moved or named, and closed, where it goes.
-  } else if (is_written_in_place()) {
-    if (!file_.close()) return CommitResult::write_failed;
-  } else if (folder_.move_open_file(file_, name_)) {
-    // Where nothing is under the name the file moves through its handle, not opened again by its name. A close
-    // that fails takes it away again, as the move that waits for the close would not have placed it.
-    if (!file_.close()) {
-      folder_.remove_file(name_);
-      return CommitResult::write_failed;
-    }
-  } else {
-    switch (written_folder_.close_and_move(file_, written_name_, folder_, name_)) {
-      case platform::Folder::Placement::not_closed: return CommitResult::write_failed;
-      case platform::Folder::Placement::not_moved: return CommitResult::not_placed;
-      case platform::Folder::Placement::placed: break;
+  if (!stays_open_) {
+    switch (place_file(file_, written_folder_, written_name_, folder_, name_, Over::anything)) {
+      case Placed::not_closed: return CommitResult::write_failed;
+      case Placed::not_moved: return CommitResult::not_placed;
+      case Placed::placed: break;
     }
   }
   committed_ = true;
@@ -115,10 +105,7 @@ OutputFile::CommitResult OutputFile::commit(std::uint32_t dos_datetime) {
 OpenedOutput open_output_file(const std::vector<const platform::Folder*>& folders, const std::string& name) {
   ADDON_ASSERT(!folders.empty());
   const platform::Folder& folder = *folders.back();
-  // A name that is a folder ends the entry, as does a file the process may not write.
-  const platform::PathStatus status = folder.child_status(name);
-  if (status.is_folder) return {nullptr, PassOverReason::name_is_folder};
-  if (status.is_regular_file && !folder.can_write_child(name)) return {nullptr, PassOverReason::read_only_file};
+  if (const std::optional<PassOverReason> refusal = refusal_of_name(folder, name)) return {nullptr, refusal};
   // A move within one file system may cross folders, so a folder above, of a shorter path, may hold the
   // temporary file where a path at the platform's length limit leaves no room for it beside the output.
   for (auto candidate = folders.rbegin(); candidate != folders.rend(); ++candidate) {
@@ -130,7 +117,7 @@ OpenedOutput open_output_file(const std::vector<const platform::Folder*>& folder
     }
   }
   // No temporary file fits anywhere: a new file is written under its own name; an existing one never is.
-  if (status.exists) return {nullptr, PassOverReason::file_not_replaceable};
+  if (folder.child_status(name).exists) return {nullptr, PassOverReason::file_not_replaceable};
   platform::WritableFile file = folder.create_file(name);
   if (!file.is_open()) return {nullptr, PassOverReason::file_not_created};
   return {std::make_unique<OutputFile>(folder, name, folder, name, std::move(file)), std::nullopt};

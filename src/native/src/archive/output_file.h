@@ -40,7 +40,6 @@ class OutputFile {
 
  private:
   bool flush();
-  bool is_written_in_place() const { return &written_folder_ == &folder_ && written_name_ == name_; }
   bool is_unnamed() const { return written_name_.empty(); }
 
   const platform::Folder& folder_;

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "archive/folder_step.h"
 #include "platform/platform.h"
 
 namespace archive {
@@ -104,16 +105,27 @@ bool OutputFolders::enter(const std::vector<std::string>& names, bool look_again
   std::size_t kept = 0;
   while (kept < chain_.size() && kept < names.size() && chain_[kept].name == names[kept]) ++kept;
   chain_.resize(kept);
+  std::size_t first_made = names.size();
   for (std::size_t level = kept; level < names.size(); ++level) {
-    const platform::Folder& parent = at(level);
-    platform::Folder child = parent.open_child(names[level]);
-    // A creation that fails may have met the same folder, made a moment before by a thread of the pool.
-    if (!child.is_open()) child = parent.make_child(names[level]);
-    if (!child.is_open()) child = parent.open_child(names[level]);
-    if (!child.is_open()) return false;
-    chain_.push_back({names[level], std::move(child)});
+    EnteredFolder child = enter_child(at(level), names[level], Missing::make);
+    if (!child.folder.is_open()) {
+      forget_made_from(first_made);
+      return false;
+    }
+    if (child.made) first_made = std::min(first_made, level);
+    chain_.push_back({names[level], std::move(child.folder)});
   }
   return true;
+}
+
+// The entry that needed them is passed over, so the folders made for it go again, the deepest first; one that
+// holds anything by now stays.
+void OutputFolders::forget_made_from(std::size_t level) {
+  while (chain_.size() > level) {
+    const std::string name = std::move(chain_.back().name);
+    chain_.pop_back();  // Windows removes no folder that is held open
+    at(chain_.size()).remove_child(name);
+  }
 }
 
 }  // namespace archive

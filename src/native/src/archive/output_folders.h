@@ -62,6 +62,8 @@ class OutputFolders {
   }
 
  private:
+  void forget_made_from(std::size_t level);
+
   struct Link {
     std::string name;
     platform::Folder folder;

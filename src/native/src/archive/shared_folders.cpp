@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "archive/folder_step.h"
+
 namespace archive {
 namespace {
 
@@ -25,7 +27,8 @@ SharedFolders::SharedFolders(const platform::Folder& destination, const PathMeet
 }
 
 const platform::Folder* SharedFolders::enter(std::size_t index, const std::vector<std::string>& names,
-                                             platform::Folder& spare, std::vector<std::size_t>& made) {
+                                             Missing missing, platform::Folder& spare,
+                                             std::vector<std::size_t>& made) {
   const std::uint32_t* ids = meetings_.folders_begin(index);
   const platform::Folder* parent = &destination_;
   std::size_t level = names.size();
@@ -35,29 +38,23 @@ const platform::Folder* SharedFolders::enter(std::size_t index, const std::vecto
     if (level > 0) parent = &open_[ids[level - 1]];
   }
   for (; level < names.size() && parent != nullptr; ++level) {
-    parent = open_kept(ids[level], *parent, names[level], level, spare, made);
+    parent = open_kept(ids[level], *parent, names[level], level, missing, spare, made);
   }
   return parent;
 }
 
 const platform::Folder* SharedFolders::open_kept(std::uint32_t id, const platform::Folder& parent,
-                                                 const std::string& name, std::size_t level, platform::Folder& spare,
-                                                 std::vector<std::size_t>& made) {
+                                                 const std::string& name, std::size_t level, Missing missing,
+                                                 platform::Folder& spare, std::vector<std::size_t>& made) {
   {
     std::unique_lock<platform::Lock> hold(lock_);
     opened_.wait(hold, [&] { return !opening_[id]; });
     if (open_[id].is_open()) return &open_[id];
     opening_[id] = true;
   }
-  platform::Folder child = parent.open_child(name);
-  if (!child.is_open()) {
-    child = parent.make_child(name);
-    if (child.is_open()) {
-      made.push_back(level + 1);
-    } else {
-      child = parent.open_child(name);  // made a moment before at an entry's turn, perhaps
-    }
-  }
+  EnteredFolder entered = enter_child(parent, name, missing);
+  if (entered.made) made.push_back(level + 1);
+  platform::Folder child = std::move(entered.folder);
   const platform::Folder* result = nullptr;
   {
     const std::lock_guard<platform::Lock> hold(lock_);

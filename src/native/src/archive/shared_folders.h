@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/folder_step.h"
 #include "archive/path_meetings.h"
 #include "platform/platform.h"
 #include "platform/thread_sync.h"
@@ -18,11 +19,11 @@ class SharedFolders {
   // For the entries from `first` on. All arguments must outlive it.
   SharedFolders(const platform::Folder& destination, const PathMeetings& meetings, std::size_t first);
 
-  // The folder at the end of the entry's way, every folder on it made where missing, the levels (from 1) of
-  // those this call made added to `made`; null when one is no plain folder or cannot be made. A folder
-  // beyond those kept open is held by `spare`.
-  const platform::Folder* enter(std::size_t index, const std::vector<std::string>& names, platform::Folder& spare,
-                                std::vector<std::size_t>& made);
+  // The folder at the end of the entry's way, every folder on it made where missing with Missing::make, the
+  // levels (from 1) of those this call made added to `made`; null when one is no plain folder, or is missing
+  // and not made. A folder beyond those kept open is held by `spare`.
+  const platform::Folder* enter(std::size_t index, const std::vector<std::string>& names, Missing missing,
+                                platform::Folder& spare, std::vector<std::size_t>& made);
 
   // After a thread has done with the entry, whatever became of it: closes the folders on its way that no entry
   // left to a thread has on its way. The folders of an entry that no thread takes stay open until close_all.
@@ -42,7 +43,8 @@ class SharedFolders {
   // Opens the child of the parent and keeps it under the id, unless another thread is opening it already,
   // which is then waited for; false when the folder cannot be had.
   const platform::Folder* open_kept(std::uint32_t id, const platform::Folder& parent, const std::string& name,
-                                    std::size_t level, platform::Folder& spare, std::vector<std::size_t>& made);
+                                    std::size_t level, Missing missing, platform::Folder& spare,
+                                    std::vector<std::size_t>& made);
 
   platform::Lock lock_;
   platform::Signal opened_;

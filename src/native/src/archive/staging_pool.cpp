@@ -7,6 +7,8 @@
 
 #include "archive/entry_copy.h"
 #include "archive/entry_names.h"
+#include "archive/file_placement.h"
+#include "archive/folder_step.h"
 #include "archive/open_archive.h"
 #include "archive/output_file.h"
 
@@ -63,6 +65,7 @@ StagingPool::StagingPool(const platform::ArchiveFile& archive_file, const std::v
       meetings_(entries),
       kept_(meetings_.folder_count(), false),
       shared_folders_(destination_, meetings_, first),
+      thread_count_(threads),
       states_(entries.size(), State::waiting),
       written_(entries.size()),
       next_(first),
@@ -72,16 +75,9 @@ StagingPool::StagingPool(const platform::ArchiveFile& archive_file, const std::v
   share_entered(folders);
   // Entries that no thread writes are written at their turns.
   if (!destination_.is_open()) return;
-  for (unsigned count = 0; count < threads; ++count) {
-    WorkFolder folder = make_work_folder();
-    if (!folder.folder.is_open()) break;
-    work_folders_.push_back(std::move(folder));
-  }
-  unnamed_files_ = !work_folders_.empty() && names_unnamed_files(work_folders_.front().folder);
+  unnamed_files_ = names_unnamed_files(destination_);
   try {
-    for (const WorkFolder& folder : work_folders_) {
-      threads_.emplace_back([this, &folder] { write_entries(folder.folder); });
-    }
+    for (unsigned count = 0; count < threads; ++count) threads_.emplace_back([this] { write_entries(); });
   } catch (...) {
     // Fewer threads: the turns write what they do not.
   }
@@ -95,20 +91,18 @@ StagingPool::~StagingPool() {
   window_moved_.notify_all();
   for (std::thread& thread : threads_) thread.join();
   for (std::size_t index = 0; index < states_.size(); ++index) {
-    WrittenAhead& ahead = written_[index];
-    if (states_[index] == State::placed) remove_placed(index, ahead);
-    if (states_[index] != State::written) continue;
-    // An unnamed file goes as it is closed; a named one is closed first, as Windows removes no file that its
-    // handle keeps from delete sharing.
-    ahead.file.close();
-    if (!ahead.name.empty()) ahead.folder->remove_file(ahead.name);
+    if (states_[index] == State::placed) remove_placed(index, written_[index]);
+    if (states_[index] == State::written) discard(written_[index]);
   }
   shared_folders_.close_all();
   remove_made_folders();
-  for (WorkFolder& folder : work_folders_) {
-    folder.folder = platform::Folder();  // Windows removes no folder that is held open
-    destination_.remove_child(folder.name);
-  }
+}
+
+// An unnamed file goes as it is closed; a named one is closed first, as Windows removes no file that its
+// handle keeps from delete sharing.
+void StagingPool::discard(WrittenAhead& ahead) {
+  ahead.file.close();
+  if (!ahead.name.empty()) ahead.folder.remove_file(ahead.name);
 }
 
 bool StagingPool::stopping() const { return stopping_.load() || watch_.should_stop(); }
@@ -127,18 +121,11 @@ void StagingPool::wake_threads() {
   if (threads_waiting_ > 0 && has_room(window_slack())) window_moved_.notify_all();
 }
 
-StagingPool::WorkFolder StagingPool::make_work_folder() const {
-  std::optional<std::string> name = make_under_temporary_name(
-      destination_, [&](const std::string& candidate) { return destination_.create_child(candidate); });
-  if (!name) return {};
-  platform::Folder folder = destination_.open_child(*name);
-  if (!folder.is_open()) destination_.remove_child(*name);
-  return {std::move(*name), std::move(folder)};
-}
-
 platform::Folder StagingPool::walk_to(const std::vector<std::string>& names, std::size_t count) const {
-  platform::Folder folder = destination_.open_child(names.at(0));
-  for (std::size_t level = 1; level < count && folder.is_open(); ++level) folder = folder.open_child(names[level]);
+  platform::Folder folder = enter_child(destination_, names.at(0), Missing::leave).folder;
+  for (std::size_t level = 1; level < count && folder.is_open(); ++level) {
+    folder = enter_child(folder, names[level], Missing::leave).folder;
+  }
   return folder;
 }
 
@@ -207,45 +194,18 @@ bool StagingPool::place(std::size_t index, const ArchiveEntry& entry, OutputFold
   WrittenAhead& ahead = taken.ahead;
   const bool entered = folders.enter(path.folders, false);
   keep_entered(folders);
-  if (entered && move_into_place(ahead, folders.at(folders.depth()), path.file)) {
-    watch.copied(entry.size);
-    watch.written(entry.record, entry.name, entry.size);
-    return true;
-  }
-  ahead.file.close();  // an unnamed file goes with it
-  if (!ahead.name.empty()) ahead.folder->remove_file(ahead.name);
-  return false;
-}
-
-// Where nothing is under the name, the serial way makes its temporary file and moves it there, which naming the
-// file, or one move through its handle (Windows) or by its name, does here. Over something else it checks the
-// same first; every other outcome is left to it.
-bool StagingPool::move_into_place(WrittenAhead& ahead, const platform::Folder& folder, const std::string& name) {
-  const bool unnamed = ahead.name.empty();
-  if (unnamed ? folder.link_file(ahead.file, name) : folder.move_open_file(ahead.file, name)) {
-    if (ahead.file.close()) return true;
-    folder.remove_file(name);  // the serial way fails at this close, before its move
-    return false;
-  }
-  if (!unnamed) {
-    if (!ahead.file.close()) return false;
-    if (ahead.folder->move_to_new_name(ahead.name, folder, name)) return true;
-  }
-  // Something is there, or the file system knows no such move.
-  const platform::PathStatus status = folder.child_status(name);
-  if (status.is_folder || (status.is_regular_file && !folder.can_write_child(name))) return false;
-  if (ahead.name.empty()) {
-    // Named beside its place first, then moved over what is there, as the serial way moves its own.
-    std::string temporary = temporary_name();
-    if (!folder.link_file(ahead.file, temporary)) return false;
-    if (folder.close_and_move(ahead.file, temporary, folder, name) == platform::Folder::Placement::placed) {
+  if (entered) {
+    const platform::Folder& folder = folders.at(folders.depth());
+    // A name that refuses the entry is left to the serial way, which tells why.
+    if (!refusal_of_name(folder, path.file) &&
+        place_file(ahead.file, ahead.folder, ahead.name, folder, path.file, Over::anything) == Placed::placed) {
+      watch.copied(entry.size);
+      watch.written(entry.record, entry.name, entry.size);
       return true;
     }
-    folder.remove_file(temporary);
-    return false;
   }
-  platform::WritableFile closed;
-  return ahead.folder->close_and_move(closed, ahead.name, folder, name) == platform::Folder::Placement::placed;
+  discard(ahead);
+  return false;
 }
 
 StagingPool::Taken StagingPool::take(std::size_t index) {
@@ -263,7 +223,7 @@ StagingPool::Taken StagingPool::take(std::size_t index) {
     // every entry: it waits for the entries in their hands at once, as under wine each wait and each wake is a
     // round trip to the server.
     awaited_ = index;
-    awaited_end_ = std::min(next_, index + work_folders_.size());
+    awaited_end_ = std::min(next_, index + thread_count_);
     entry_ended_.wait(hold, [&] { return !writing_between(index, awaited_end_); });
     awaited_.reset();
   }
@@ -287,32 +247,67 @@ bool StagingPool::may_place_ahead(std::size_t index) const {
   return (awaited == PathMeetings::none || awaited < ended_.load()) && !stopping();
 }
 
-// Where the file's place is free, naming the file there, or moving it there through its handle (Windows), is
-// what the serial way's own move does at the entry's turn; anything else is left to the turn.
-StagingPool::Ahead StagingPool::place_ahead(std::size_t index, const EntryPath& path, WrittenAhead* ahead) {
-  platform::Folder spare;
-  std::vector<std::size_t> made;
-  const platform::Folder* folder = shared_folders_.enter(index, path.folders, spare, made);
-  if (!made.empty()) {
-    const std::uint32_t* ids = meetings_.folders_begin(index);
-    const std::lock_guard<platform::Lock> hold(lock_);
-    for (const std::size_t level : made) {
-      made_folders_.push_back({ids[level - 1], {path.folders.begin(), path.folders.begin() + level}});
-    }
+void StagingPool::note_made(std::size_t index, const EntryPath& path, const std::vector<std::size_t>& made) {
+  if (made.empty()) return;
+  const std::uint32_t* ids = meetings_.folders_begin(index);
+  const std::lock_guard<platform::Lock> hold(lock_);
+  for (const std::size_t level : made) {
+    made_folders_.push_back({ids[level - 1], {path.folders.begin(), path.folders.begin() + level}});
   }
-  if (folder == nullptr) return Ahead::written;
-  if (ahead == nullptr) return Ahead::placed;  // a folder entry ends at its folder
-  const bool moved = ahead->name.empty() ? folder->link_file(ahead->file, path.file)
-                                         : folder->move_open_file(ahead->file, path.file);
-  if (!moved) return Ahead::written;
-  // Closed here, as the serial way closes its file before its move; a close that fails ends as that one.
-  ahead->placed = ahead->file.identity();
-  if (ahead->file.close()) return Ahead::placed;
-  folder->remove_file(path.file);
-  return Ahead::lost;
 }
 
-void StagingPool::write_entries(const platform::Folder& folder) {
+StagingPool::Ahead StagingPool::write_and_place(void* handle, std::size_t index,
+                                                std::optional<WrittenAhead>& written) {
+  const ArchiveEntry& entry = entries_[index];
+  const EntryPath path = split_entry_name(entry.name);
+  // Folders are made only for an entry that may be placed now; one whose earlier meetings are still to come
+  // is written only into a folder that is there.
+  const bool may_place = may_place_ahead(index);
+  platform::Folder spare;
+  std::vector<std::size_t> made;
+  const platform::Folder* folder =
+      shared_folders_.enter(index, path.folders, may_place ? Missing::make : Missing::leave, spare, made);
+  note_made(index, path, made);
+  if (folder == nullptr) return Ahead::left;
+  if (path.file.empty()) return may_place ? Ahead::placed : Ahead::left;  // a folder entry ends at its folder
+  written = write_ahead(handle, entry, *folder);
+  if (!written) return Ahead::left;
+  Ahead ahead = Ahead::written;
+  try {
+    if (may_place_ahead(index)) ahead = place_ahead(*folder, path.file, *written);
+  } catch (...) {
+    written->file.close();
+    if (!written->name.empty()) folder->remove_file(written->name);
+    written.reset();
+    throw;
+  }
+  if (ahead != Ahead::placed && !written->name.empty()) {
+    // Its folder is held until the file is taken or removed: the shared one may be closed before.
+    written->folder = folder == &spare ? std::move(spare) : folder->duplicate();
+    if (!written->folder.is_open()) {
+      written->file.close();
+      folder->remove_file(written->name);
+      return Ahead::left;
+    }
+    if (ahead == Ahead::left) discard(*written);
+  }
+  return ahead;
+}
+
+// Where the file's place is free, the one rule names or moves it there as at its turn; a place that is taken
+// leaves the file to the turn.
+StagingPool::Ahead StagingPool::place_ahead(const platform::Folder& folder, const std::string& name,
+                                            WrittenAhead& written) const {
+  written.placed = written.file.identity();
+  switch (place_file(written.file, folder, written.name, folder, name, Over::nothing)) {
+    case Placed::placed: return Ahead::placed;
+    case Placed::not_moved: return Ahead::written;
+    case Placed::not_closed: break;
+  }
+  return Ahead::left;
+}
+
+void StagingPool::write_entries() {
   const std::unique_ptr<OpenArchive> archive = open_archive(archive_file_);
   if (!archive->handle) return;
   while (true) {
@@ -331,16 +326,11 @@ void StagingPool::write_entries(const platform::Folder& folder) {
       bytes_ahead_ += entries_[index].size;
     }
     std::optional<WrittenAhead> written;
-    Ahead ahead = Ahead::lost;
+    Ahead ahead = Ahead::left;
     try {
-      const EntryPath path = split_entry_name(entries_[index].name);
-      if (!path.file.empty()) written = write_ahead(archive->handle.get(), entries_[index], folder);
-      if (written) ahead = Ahead::written;
-      if ((written || path.file.empty()) && may_place_ahead(index)) {
-        ahead = place_ahead(index, path, written ? &*written : nullptr);
-      }
+      ahead = write_and_place(archive->handle.get(), index, written);
     } catch (...) {
-      ahead = written && written->file.is_open() ? Ahead::written : Ahead::lost;  // left to the turn
+      ahead = Ahead::left;  // out of memory: left to the turn
     }
     bool awaited = false;
     {
@@ -373,7 +363,7 @@ std::optional<StagingPool::WrittenAhead> StagingPool::write_ahead(void* handle, 
     if (!staged.file) return std::nullopt;
     AheadWatch watch([this] { return stopping(); });
     if (!copy_entry(handle, info, entry, password_, settings_, *staged.file, entry.name, watch)) return std::nullopt;
-    return WrittenAhead{&folder, std::move(staged.name), staged.file->release_open(), {}};
+    return WrittenAhead{{}, std::move(staged.name), staged.file->release_open(), {}};
   } catch (...) {
     return std::nullopt;
   }

@@ -1,17 +1,18 @@
-// Entries written ahead of their turn on threads of their own. Each thread opens the call's archive file for
-// itself and writes whole entries, checked and with their times, into temporary files of a temporary folder
-// of its own in the destination. Folders of their own, one for each thread: files made in a folder that moves
-// go into or come from wait on that folder's lock in the file system, and the threads would gain nothing.
-// Where the file system has files without a name (Linux), the files written ahead have none until they are
-// named where they go.
+// Entries written ahead of their turn on threads of their own. Every thread reads the call's archive file, and
+// writes whole entries, checked and with their times, into files that do not bear their names yet, each made in
+// the folder it goes to, so that it takes from that folder what a file made there takes (a group, an inherited
+// access list). Where the file system has files without a name (Linux), those files have none until they are
+// named where they go; elsewhere they have a temporary name beside their place.
 // A thread places what it has written itself, making the folders on its way, when nothing under the name
 // is there and every earlier entry whose path meets the entry's (path_meetings) has had its turn: the
-// entries in between touch none of its names, so it ends as at its turn. Folder entries are made so too.
+// entries in between touch none of its names, so it ends as at its turn. Folder entries are made so too. An
+// entry whose earlier meetings are still to come is written only into a folder that is there already.
 // The turns, in the archive's order, then only tell the watch. Everything else is done at its turn: an entry
-// written ahead whose place was not free is moved there then, and an entry not written cleanly ahead (it
-// failed, was not reached yet, or its path meets one not ended yet) is written as without the pool, so that
-// what the call writes, passes over and reports is what the serial call does. When the call ends early, the
-// entries placed ahead of the last turn go again, with the folders that only they made.
+// written ahead whose place was not free is moved there then, by the one rule (file_placement), and an entry
+// not written cleanly ahead (it failed, was not reached yet, or its folder was not there) is written as without
+// the pool, so that what the call writes, passes over and reports is what the serial call does. When the call
+// ends early, or the pool is given up, the entries placed ahead of the turn go again, with the folders that
+// only they made.
 #pragma once
 
 #include <atomic>
@@ -47,8 +48,8 @@ class StagingPool {
   StagingPool(const platform::ArchiveFile& archive_file, const std::vector<ArchiveEntry>& entries,
               std::size_t first, const common::SecretText& password, const ExtractionSettings& settings,
               const OutputFolders& folders, const ExtractionWatch& watch, unsigned threads);
-  // Stops and joins the threads, then removes every file written or placed ahead that was not taken, the
-  // folders that no turn entered, and the threads' folders.
+  // Stops and joins the threads, then removes every file written or placed ahead that was not taken, and the
+  // folders that no turn entered.
   ~StagingPool();
   StagingPool(const StagingPool&) = delete;
   StagingPool& operator=(const StagingPool&) = delete;
@@ -62,11 +63,10 @@ class StagingPool {
   void keep_entered(const OutputFolders& folders);
 
  private:
-  // A file written ahead, still open: named in one of the threads' folders, or unnamed where the file system
-  // has such files, so that no folder but the entry's own ever holds it under a name.
+  // A file written ahead in its entry's folder: unnamed and open, or under a temporary name in `folder`.
   struct WrittenAhead {
-    const platform::Folder* folder = nullptr;
-    std::string name;  // empty for an unnamed file
+    platform::Folder folder;  // held for a named file that is not placed yet
+    std::string name;         // empty for an unnamed file
     platform::WritableFile file;
     platform::FileIdentity placed;  // of the file placed ahead, closed then
   };
@@ -76,26 +76,25 @@ class StagingPool {
     WrittenAhead ahead;
   };
   Taken take(std::size_t index);
-  static bool move_into_place(WrittenAhead& ahead, const platform::Folder& folder, const std::string& name);
   // A folder that a thread made on an entry's way, by its names from the destination.
   struct MadeFolder {
     std::uint32_t id;
     std::vector<std::string> names;
   };
-  struct WorkFolder {
-    std::string name;
-    platform::Folder folder;
-  };
-  WorkFolder make_work_folder() const;
-  void write_entries(const platform::Folder& folder);
+  void write_entries();
   std::optional<WrittenAhead> write_ahead(void* handle, const ArchiveEntry& entry,
                                          const platform::Folder& folder) const;
+  // Removes a file written ahead that is not taken.
+  static void discard(WrittenAhead& ahead);
   // Whether the entry may be placed ahead now: every earlier entry whose path meets its own has had its turn.
   bool may_place_ahead(std::size_t index) const;
   bool writing_between(std::size_t begin, std::size_t end) const;  // under the lock
-  // Where a written file (or a folder entry, without one) stands after its try to be placed ahead.
-  enum class Ahead { placed, written, lost };
-  Ahead place_ahead(std::size_t index, const EntryPath& path, WrittenAhead* ahead);
+  // Where an entry stands after a thread's work on it: placed, written and to be placed at its turn, or left
+  // to the turn to write.
+  enum class Ahead { placed, written, left };
+  Ahead write_and_place(void* handle, std::size_t index, std::optional<WrittenAhead>& written);
+  Ahead place_ahead(const platform::Folder& folder, const std::string& name, WrittenAhead& written) const;
+  void note_made(std::size_t index, const EntryPath& path, const std::vector<std::size_t>& made);
   // Removes what a thread placed for an entry whose turn did not come.
   void remove_placed(std::size_t index, const WrittenAhead& ahead) const;
   void remove_made_folders();
@@ -112,7 +111,7 @@ class StagingPool {
   std::size_t window_slack() const;
   void wake_threads();  // under the lock
 
-  const platform::ArchiveFile& archive_file_;  // the call's, which each thread opens for itself
+  const platform::ArchiveFile& archive_file_;  // the call's, which every thread reads
   const std::vector<ArchiveEntry>& entries_;
   const common::SecretText& password_;
   const ExtractionSettings& settings_;
@@ -122,7 +121,7 @@ class StagingPool {
   const PathMeetings meetings_;
   std::vector<bool> kept_;  // by folder id: whether a turn entered the folder; touched by the turns alone
   SharedFolders shared_folders_;
-  std::vector<WorkFolder> work_folders_;
+  const unsigned thread_count_;
   bool unnamed_files_ = false;  // whether the destination's file system has files named after they are written
 
   mutable platform::Lock lock_;

@@ -75,7 +75,11 @@ bool Folder::create_child(const std::string& name) const {
 }
 
 Folder Folder::make_child(const std::string& name) const {
-  return create_child(name) ? open_child(name) : Folder();
+  if (!create_child(name)) return {};
+  Folder child = open_child(name);
+  // A folder that cannot be entered is not left behind, empty, by an entry that is passed over for it.
+  if (!child.is_open()) remove_child(name);
+  return child;
 }
 
 PathStatus Folder::child_status(const std::string& name) const {

@@ -269,7 +269,11 @@ Folder Folder::make_child(const std::string& name) const {
     wide = narrow_name_to_utf16(name);
   }
   if (wide.empty() || wide.size() * sizeof(wchar_t) > 0xfffe) {
-    return create_child(name) ? open_child(name) : Folder();
+    if (!create_child(name)) return {};
+    Folder child = open_child(name);
+    // A folder that cannot be entered is not left behind, empty, by an entry that is passed over for it.
+    if (!child.is_open()) remove_child(name);
+    return child;
   }
   UNICODE_STRING object_name{static_cast<USHORT>(wide.size() * sizeof(wchar_t)),
                              static_cast<USHORT>(wide.size() * sizeof(wchar_t)), &wide[0]};
