@@ -24,20 +24,24 @@
 #include "archive/archive_extractor.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "archive/archive_entries.h"
+#include "archive/archive_failure.h"
 #include "archive/archive_messages.h"
 #include "archive/end_record_checks.h"
 #include "archive/entry_extraction.h"
 #include "archive/entry_names.h"
+#include "archive/held_entry_watch.h"
 #include "archive/open_archive.h"
 #include "archive/output_folders.h"
 #include "archive/overlap_refusal.h"
 #include "archive/staging_pool.h"
+#include "common/failure_codes.h"
 #include "platform/archive_file_access.h"
 #include "unzip.h"
 
@@ -51,6 +55,37 @@ void open_destination(OutputFolders& folders, const std::string& destination) {
     case OutputFolders::Destination::not_a_folder: throw destination_not_folder_failure(destination);
     case OutputFolders::Destination::cannot_be_made: throw destination_unmade_failure(destination);
   }
+}
+
+// An entry written at its turn while the pool holds files ahead of it, which take their share of the disk, the
+// inodes and the descriptors: an entry that meets a limit of them is written again once the pool is given up,
+// its files ahead removed, and the call goes on as one thread, failing, or passing entries over, where one
+// thread does.
+void write_beside_pool(unzFile handle, const ArchiveEntry& entry, const std::string& output_path,
+                       const common::SecretText& password, const ExtractionSettings& settings,
+                       std::optional<StagingPool>& pool, OutputFolders& folders, ExtractionWatch& watch) {
+  HeldEntryWatch held(watch);
+  bool met_a_limit = false;
+  try {
+    go_to_entry(handle, entry);
+    extract_entry(handle, entry, output_path, password, settings, folders, held);
+    met_a_limit = held.met_a_limit();
+  } catch (const ArchiveFailure& failure) {
+    pool->keep_entered(folders);
+    if (std::strcmp(failure.code(), common::failure_code::write_failed) != 0) throw;
+    met_a_limit = true;
+  } catch (...) {
+    pool->keep_entered(folders);
+    throw;
+  }
+  pool->keep_entered(folders);
+  if (met_a_limit) {
+    pool.reset();
+    held.try_again();
+    go_to_entry(handle, entry);
+    extract_entry(handle, entry, output_path, password, settings, folders, held);
+  }
+  held.tell_end();
 }
 
 }  // namespace
@@ -100,15 +135,13 @@ bool ArchiveExtractor::extract_all(const std::string& destination, ExtractionWat
     // when there is an entry to write, so that a refused archive or one without entries makes nothing.
     if (index == 0) open_destination(folders, destination);
     if (pool && pool->place(index, entry, folders, watch)) continue;
-    try {
+    const std::string output_path = compose_output_path(destination, entry.name);
+    if (pool) {
+      write_beside_pool(handle, entry, output_path, password_, settings_, pool, folders, watch);
+    } else {
       go_to_entry(handle, entry);
-      extract_entry(handle, entry, compose_output_path(destination, entry.name), password_, settings_, folders,
-                    watch);
-    } catch (...) {
-      if (pool) pool->keep_entered(folders);
-      throw;
+      extract_entry(handle, entry, output_path, password_, settings_, folders, watch);
     }
-    if (pool) pool->keep_entered(folders);
     // The first entry is through, in the destination made before it, as the serial way has them.
     if (index == 0 && threads > 1) {
       pool.emplace(*file_, written, 1, password_, settings_, folders, watch, threads);
