@@ -5,17 +5,12 @@
 #include "archive/folder_step.h"
 
 namespace archive {
-namespace {
 
-// Folders kept open at once: enough for the folders that entries in flight go into, few enough for the
-// descriptors a process has.
-constexpr std::size_t most_open = 256;
-
-}  // namespace
-
-SharedFolders::SharedFolders(const platform::Folder& destination, const PathMeetings& meetings, std::size_t first)
+SharedFolders::SharedFolders(const platform::Folder& destination, const PathMeetings& meetings, std::size_t first,
+                             std::size_t most_open)
     : destination_(destination),
       meetings_(meetings),
+      most_open_(most_open),
       open_(meetings.folder_count()),
       opening_(meetings.folder_count(), false),
       unfinished_(meetings.folder_count(), 0) {
@@ -59,7 +54,7 @@ const platform::Folder* SharedFolders::open_kept(std::uint32_t id, const platfor
   {
     const std::lock_guard<platform::Lock> hold(lock_);
     opening_[id] = false;
-    if (child.is_open() && open_count_ < most_open) {
+    if (child.is_open() && open_count_ < most_open_) {
       open_[id] = std::move(child);
       ++open_count_;
       result = &open_[id];
@@ -88,7 +83,7 @@ void SharedFolders::done_with(std::size_t index) {
 
 void SharedFolders::share(std::uint32_t id, platform::Folder folder) {
   const std::lock_guard<platform::Lock> hold(lock_);
-  if (unfinished_[id] == 0 || open_[id].is_open() || !folder.is_open() || open_count_ >= most_open) return;
+  if (unfinished_[id] == 0 || open_[id].is_open() || !folder.is_open() || open_count_ >= most_open_) return;
   open_[id] = std::move(folder);
   ++open_count_;
 }

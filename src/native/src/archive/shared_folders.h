@@ -16,8 +16,10 @@ namespace archive {
 
 class SharedFolders {
  public:
-  // For the entries from `first` on. All arguments must outlive it.
-  SharedFolders(const platform::Folder& destination, const PathMeetings& meetings, std::size_t first);
+  // For the entries from `first` on, keeping at most `most_open` folders open at once. All arguments must
+  // outlive it.
+  SharedFolders(const platform::Folder& destination, const PathMeetings& meetings, std::size_t first,
+                std::size_t most_open);
 
   // The folder at the end of the entry's way, every folder on it made where missing with Missing::make, the
   // levels (from 1) of those this call made added to `made`; null when one is no plain folder, or is missing
@@ -40,6 +42,7 @@ class SharedFolders {
  private:
   const platform::Folder& destination_;
   const PathMeetings& meetings_;
+  const std::size_t most_open_;
   // Opens the child of the parent and keeps it under the id, unless another thread is opening it already,
   // which is then waited for; false when the folder cannot be had.
   const platform::Folder* open_kept(std::uint32_t id, const platform::Folder& parent, const std::string& name,

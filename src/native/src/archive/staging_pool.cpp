@@ -42,14 +42,28 @@ bool names_unnamed_files(const platform::Folder& folder) {
   return true;
 }
 
+// The open files and folders the pool may hold: half of what the process can spare, the other half left to the
+// turns and to the application, so that no open of theirs fails for the pool's.
+std::size_t pool_share_of_open_files() { return platform::spare_open_files() / 2; }
+
+// Each thread holds the files of its part of the window, and a folder beyond those kept open; the folders kept
+// open for every thread take the other half of the share.
+constexpr std::size_t open_files_per_thread = entries_ahead_per_thread + 2;
+std::size_t most_open_folders() { return std::min<std::size_t>(256, pool_share_of_open_files() / 2); }
+
 }  // namespace
 
 unsigned pool_size(const ExtractionSettings& settings, std::size_t entries) {
   if (entries < 2) return 1;
-  if (settings.threads != 0) return static_cast<unsigned>(std::min<std::size_t>(settings.threads, entries));
-  if (entries < settings.pool_threshold) return 1;
-  const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-  return std::min(processors, platform::file_writers_served());
+  const std::size_t affordable = pool_share_of_open_files() / 2 / open_files_per_thread;
+  std::size_t threads = settings.threads;
+  if (threads == 0) {
+    if (entries < settings.pool_threshold) return 1;
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    threads = std::min(processors, platform::file_writers_served());
+  }
+  threads = std::min({threads, entries, affordable});
+  return threads < 2 ? 1 : static_cast<unsigned>(threads);
 }
 
 StagingPool::StagingPool(const platform::ArchiveFile& archive_file, const std::vector<ArchiveEntry>& entries,
@@ -64,7 +78,7 @@ StagingPool::StagingPool(const platform::ArchiveFile& archive_file, const std::v
       destination_(folders.at(0).duplicate()),
       meetings_(entries),
       kept_(meetings_.folder_count(), false),
-      shared_folders_(destination_, meetings_, first),
+      shared_folders_(destination_, meetings_, first, most_open_folders()),
       thread_count_(threads),
       states_(entries.size(), State::waiting),
       written_(entries.size()),
@@ -94,6 +108,7 @@ StagingPool::~StagingPool() {
     if (states_[index] == State::placed) remove_placed(index, written_[index]);
     if (states_[index] == State::written) discard(written_[index]);
   }
+  written_.clear();
   shared_folders_.close_all();
   remove_made_folders();
 }
@@ -103,6 +118,7 @@ StagingPool::~StagingPool() {
 void StagingPool::discard(WrittenAhead& ahead) {
   ahead.file.close();
   if (!ahead.name.empty()) ahead.folder.remove_file(ahead.name);
+  ahead.folder = platform::Folder();  // Windows removes no folder that is held open
 }
 
 bool StagingPool::stopping() const { return stopping_.load() || watch_.should_stop(); }

@@ -174,4 +174,7 @@ bool open_folders_stay_in_place();
 // How many threads writing files at once the file system serves to good effect: more gain nothing.
 unsigned file_writers_served();
 
+// How many more files and folders the process may hold open at once, as far as the system limits them.
+std::size_t spare_open_files();
+
 }  // namespace platform

@@ -1,10 +1,13 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
 #include <string>
 
@@ -206,5 +209,20 @@ bool open_folders_stay_in_place() { return false; }
 // Files made in different folders at once are made in parallel: 8 took a third less time than 4 with 1000
 // and with 16000 small entries.
 unsigned file_writers_served() { return 8; }
+
+// The descriptor limit less those open now, counted in /proc (the one the count opens among them).
+std::size_t spare_open_files() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+  const std::size_t most = static_cast<std::size_t>(limit.rlim_cur);
+  DIR* listing = opendir("/proc/self/fd");
+  if (listing == nullptr) return most / 2;  // no count: the application is thought to hold half
+  std::size_t open = 0;
+  while (const dirent* item = readdir(listing)) {
+    if (item->d_name[0] != '.') ++open;
+  }
+  closedir(listing);
+  return open >= most ? 0 : most - open;
+}
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -357,5 +358,8 @@ bool open_folders_stay_in_place() { return true; }
 // Under wine every file call of every thread waits on one server process: 8 threads were no faster than 4
 // with 1000 small entries and a tenth slower with 16000.
 unsigned file_writers_served() { return 4; }
+
+// A process's handles are limited only by its memory, some sixteen million of them.
+std::size_t spare_open_files() { return SIZE_MAX; }
 
 }  // namespace platform
