@@ -50,6 +50,7 @@ async function expectSameWays(archive, password, { over, prepare, destinationNam
       fs.rmSync(destination, { recursive: true, force: true });
     }
     assert.deepStrictEqual(ways[1], ways[0], path.basename(archive));
+    return ways[0];
   } finally {
     fs.rmSync(sandbox, { recursive: true, force: true });
   }
@@ -91,6 +92,22 @@ test('long paths and files in the way end on eight threads as on one', async () 
     },
   });
 });
+
+// Near MAX_PATH the folders of some entries can be made but nothing written in them: such an entry is passed
+// over on every number of threads alike, and the folders made for it go again.
+test('entries whose folders reach the longest path end on eight threads as on one, leaving no empty folder',
+  { skip: process.platform !== 'win32' && 'Windows path limit' }, async () => {
+    for (const length of [236, 240]) {
+      const { outcome, tree } = await expectSameWays(path.join(fixtures, 'deep-near-limit.zip'), fixturePassword, {
+        destinationName: (sandbox) => 'd'.repeat(length - sandbox.length - 1),
+      });
+      const files = Object.keys(tree).filter((name) => tree[name] !== 'folder');
+      const empty = Object.keys(tree).filter((name) => tree[name] === 'folder' &&
+        !files.some((file) => file.startsWith(`${name}/`)));
+      assert.deepStrictEqual(empty, [], `destination of ${length}: ${JSON.stringify(outcome)}`);
+      assert.ok(outcome.written > 0 && outcome.skipped.length > 0, `destination of ${length} crosses no limit`);
+    }
+  });
 
 // Threads that opened the archive again by its path would read a file renamed over it while the call runs, or
 // put at its path after its folder was renamed, and write its data under the first one's names. The renames come

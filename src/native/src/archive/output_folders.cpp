@@ -109,7 +109,9 @@ bool OutputFolders::enter(const std::vector<std::string>& names, bool look_again
   for (std::size_t level = kept; level < names.size(); ++level) {
     EnteredFolder child = enter_child(at(level), names[level], Missing::make);
     if (!child.folder.is_open()) {
+      // The folders on its way count as entered only where the entry goes.
       forget_made_from(first_made);
+      chain_.resize(std::min(chain_.size(), kept));
       return false;
     }
     if (child.made) first_made = std::min(first_made, level);

@@ -212,7 +212,9 @@ Call ntdll_call(const char* name) {
 // their limit (MAX_PATH, 12 less for a folder) in a host that is not aware of long paths.
 bool narrow_calls_name_alike(const std::string& folder, const std::string& name, DWORD path_limit) {
   if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
-  return GetFullPathNameA(child_path(folder, name).c_str(), 0, nullptr, nullptr) < path_limit;
+  // Past MAX_PATH the narrow call itself may fail, giving 0.
+  const DWORD length = GetFullPathNameA(child_path(folder, name).c_str(), 0, nullptr, nullptr);
+  return length != 0 && length < path_limit;
 }
 
 // The file's number on its volume (FileInternalInformation), which the system keeps without asking the
@@ -322,8 +324,40 @@ bool Folder::remove_file_of(const std::string& name, const FileIdentity& identit
   return removed;
 }
 
+namespace {
+
+// A child past the narrow calls' limit, which a long-path-unaware host can make but neither open nor remove by
+// its path, is opened relative to this folder's handle and removed through its own, if it is a plain folder.
+bool remove_child_by_handle(HANDLE parent, const std::string& name) {
+  const CreateFileCall create = ntdll_call<CreateFileCall>("NtCreateFile");
+  std::wstring wide = narrow_name_to_utf16(name);
+  if (create == nullptr || wide.empty() || wide.size() * sizeof(wchar_t) > 0xfffe) return false;
+  UNICODE_STRING object_name{static_cast<USHORT>(wide.size() * sizeof(wchar_t)),
+                             static_cast<USHORT>(wide.size() * sizeof(wchar_t)), &wide[0]};
+  OBJECT_ATTRIBUTES attributes{};
+  InitializeObjectAttributes(&attributes, &object_name, OBJ_CASE_INSENSITIVE, parent, nullptr);
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  IO_STATUS_BLOCK status{};
+  const NTSTATUS result = create(&handle, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes, &status, nullptr,
+                                 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+                                 FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT |
+                                     FILE_OPEN_REPARSE_POINT,
+                                 nullptr, 0);
+  if (!NT_SUCCESS(result)) return false;
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  const bool removed = is_plain_folder(handle, false) &&
+                       SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+  CloseHandle(handle);
+  return removed;
+}
+
+}  // namespace
+
 bool Folder::remove_child(const std::string& name) const {
-  return RemoveDirectoryA(child_path(path_, name).c_str()) != 0;
+  if (RemoveDirectoryA(child_path(path_, name).c_str()) != 0) return true;
+  return is_open() && !narrow_calls_name_alike(path_, name, MAX_PATH - 12) &&
+         remove_child_by_handle(reinterpret_cast<HANDLE>(handle_), name);
 }
 
 Folder::Placement Folder::close_and_move(WritableFile& file, const std::string& name, const Folder& to,
