@@ -267,16 +267,28 @@ test('the build files list every source, unit test, fuzz target and minizip patc
     const header = read(`cmake/minizip/patches/${patch}`).split(/^--- a\//m)[0];
     assert.ok(header.trim().split('\n').length >= 2, `${patch} has no header`);
   }
-  // Every patch applied to a dependency is named where the README says what it does.
-  const readme = read('README.md');
+  // Every patch applied to a dependency is named where the maintainers' guide says what it does.
+  const guide = read('docs/development.md');
   const applied = fs.readdirSync(path.join(root, 'cmake'), { recursive: true })
     .filter((name) => name.endsWith('.patch')).map((name) => path.basename(name));
   assert.ok(applied.includes('0001-refuse-what-zlib-refuses.patch'));
-  assert.deepStrictEqual(applied.filter((patch) => !readme.includes(`| \`${patch}\` |`)), []);
+  assert.deepStrictEqual(applied.filter((patch) => !guide.includes(`| \`${patch}\` |`)), []);
   for (const file of ['CMakeLists.txt', ...fs.readdirSync(path.join(root, 'cmake')).filter((f) => f.endsWith('.cmake'))
     .map((f) => `cmake/${f}`)]) {
     assert.doesNotMatch(read(file), /file\s*\(\s*GLOB/i, file);
   }
+});
+
+test('CI runs the test command that the README gives a fresh machine, in its last section', () => {
+  const read = (file) => fs.readFileSync(path.join(root, file), 'utf8');
+  const readme = read('README.md');
+  const sections = readme.split(/^## /m);
+  const working = sections.at(-1);
+  assert.match(working, /^Working on the module\n/);
+  const [, demo] = working.match(/^\| the demo: [^|]+\| `([^`]+)` \|$/m);
+  const [, everyTest] = working.match(/^\| every test: [^|]+\| `([^`]+)` \|$/m);
+  assert.deepStrictEqual([demo, everyTest], ['bash scripts/demo.sh', 'bash scripts/test.sh']);
+  assert.match(read('.ci/run'), new RegExp(`^exec ${everyTest.replace(/[.]/g, '\\.')}$`, 'm'));
 });
 
 test('each input the fuzz replay leaves out as known failing exists and says why', () => {

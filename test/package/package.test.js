@@ -58,7 +58,8 @@ test('the tarball holds the entry points, declarations, command, notices, the gu
       'promises.mjs', 'promises.d.ts', 'promises.d.mts', 'lib/promises.js',
       'lib/loader.js', 'lib/targets.js', 'lib/configuration-rules.js', 'lib/payload-encoder.js',
       'lib/payload-encoder.d.ts', 'bin/encode-payload.js',
-      'docs/service-and-producers.md', 'docs/behaviour.md',
+      'docs/service-and-producers.md', 'docs/behaviour.md', 'docs/reference.md', 'docs/development.md',
+      'docs/performance.md',
       'examples/demo.js', 'examples/promises.js', 'examples/encrypted-zip.js',
       ...TARGETS.flatMap((target) => [`prebuilds/${target}/addon.node`, `prebuilds/${target}/build-info.json`])];
     assert.deepStrictEqual(listed.sort(), expected.sort());
@@ -72,6 +73,46 @@ test('the tarball holds the entry points, declarations, command, notices, the gu
       assert.ok(fs.readFileSync(shipped).equals(fs.readFileSync(path.join(buildRoot, target, 'addon.node'))), target);
     }
   });
+
+// The anchors GitHub gives a page's headings: lower case, punctuation dropped, spaces as hyphens, repeats
+// numbered.
+const headingAnchors = (markdown) => {
+  const seen = new Map();
+  return new Set(markdown.split('\n').filter((line) => /^#{1,6} /.test(line)).map((line) => {
+    const slug = line.replace(/^#+ /, '').trim().toLowerCase().replace(/[^\p{L}\p{N} _-]/gu, '').replace(/ /g, '-');
+    const count = seen.get(slug) || 0;
+    seen.set(slug, count + 1);
+    return count ? `${slug}-${count}` : slug;
+  }));
+};
+
+test('every link of the README, the changelog, the notices and the guides resolves in the installed package', () => {
+  const installed = path.join(app, 'node_modules', 'addon');
+  const pages = ['README.md', 'CHANGELOG.md', 'THIRD-PARTY-NOTICES.md',
+    ...fs.readdirSync(path.join(installed, 'docs')).filter((name) => name.endsWith('.md')).map((name) => `docs/${name}`)];
+  const linked = new Set();
+  const broken = [];
+  for (const page of pages) {
+    // Code blocks show text, not links.
+    const text = fs.readFileSync(path.join(installed, page), 'utf8').replace(/^```[^]*?^```/gm, '');
+    for (const [, target] of text.matchAll(/\]\(([^)\s]+)\)/g)) {
+      if (/^[a-z]+:/i.test(target)) continue;
+      const [file, anchor] = target.split('#');
+      const resolved = file ? path.posix.normalize(path.posix.join(path.posix.dirname(page), file)) : page;
+      linked.add(resolved);
+      const at = path.join(installed, resolved);
+      if (!fs.existsSync(at)) broken.push(`${page}: ${target} (no file)`);
+      else if (anchor !== undefined && !headingAnchors(fs.readFileSync(at, 'utf8')).has(anchor)) {
+        broken.push(`${page}: ${target} (no heading)`);
+      }
+    }
+  }
+  assert.deepStrictEqual(broken, []);
+  for (const page of ['docs/reference.md', 'docs/development.md', 'docs/performance.md', 'docs/behaviour.md',
+    'docs/service-and-producers.md', 'README.md', 'CHANGELOG.md']) {
+    assert.ok(linked.has(page), `nothing links to ${page}`);
+  }
+});
 
 // Every function once, and each Promise function, with results an application can check against its own values.
 const usage = (importLines) => `${importLines}
