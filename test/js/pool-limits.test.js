@@ -90,15 +90,15 @@ function told(outcome) {
   return `{entries ${outcome.entries}, written ${outcome.written}, skipped [${
     few(outcome.skipped.map(({ name, reason }) => `${name}: ${reason}`))}]}`;
 }
-function treeDifference(expected, actual) {
-  const names = (tree) => Object.keys(tree || {});
+function treeDifference(expected = {}, actual = {}) {
+  const shown = (name) => ` (${name}: ${JSON.stringify(actual[name])} where ${JSON.stringify(expected[name])})`;
   return [
-    ['missing', names(expected).filter((name) => !(name in (actual || {})))],
-    ['extra', names(actual).filter((name) => !(name in (expected || {})))],
-    ['different', names(expected).filter((name) => name in (actual || {}) && !isDeepStrictEqual(expected[name], actual[name]))],
-  ].filter(([, list]) => list.length).map(([what, list]) => `${what}: ${few(list)}` +
-    (what === 'different' ? ` (${list[0]}: ${JSON.stringify(actual[list[0]])} where ${JSON.stringify(expected[list[0]])})` : ''))
-    .join('; ');
+    ['missing', Object.keys(expected).filter((name) => !(name in actual))],
+    ['extra', Object.keys(actual).filter((name) => !(name in expected))],
+    ['different', Object.keys(expected).filter((name) => name in actual &&
+      !isDeepStrictEqual(expected[name], actual[name]))],
+  ].filter(([, list]) => list.length)
+    .map(([what, list]) => `${what}: ${few(list)}${what === 'different' ? shown(list[0]) : ''}`).join('; ');
 }
 
 // What u answers where extract gives `outcome`: true for any report, else the same error.
@@ -121,8 +121,8 @@ function expectSerialEnding(t, { folder, archive, content, runs, limit, holdOpen
   const [serial, ...others] = results;
   const files = (tree) => Object.values(tree || {}).filter((item) => item !== 'folder').length;
   t.diagnostic(`${serial.label}: ${told(serial.outcome)}, ${files(serial.tree)} files`);
-  const differing = others.filter(({ way, outcome, tree }) =>
-    !isDeepStrictEqual({ outcome, tree }, { outcome: way === 'u' ? asU(serial.outcome) : serial.outcome, tree: serial.tree }));
+  const differing = others.filter(({ way, outcome, tree }) => !isDeepStrictEqual({ outcome, tree },
+    { outcome: way === 'u' ? asU(serial.outcome) : serial.outcome, tree: serial.tree }));
   for (const { label, outcome, tree } of others) t.diagnostic(`${label}: ${told(outcome)}, ${files(tree)} files`);
   if (content) {
     const archived = digestTree(content);
@@ -130,7 +130,8 @@ function expectSerialEnding(t, { folder, archive, content, runs, limit, holdOpen
     assert.deepStrictEqual(unlike, [], `${serial.label} wrote what the archive does not hold`);
   }
   assert.deepStrictEqual(differing.map(({ label, outcome, tree }) =>
-    `${label}: ${told(outcome)}, ${files(tree)} files; ${treeDifference(serial.tree, tree) || 'same tree'}`), [],
+    `${label}: ${told(outcome)}, ${files(tree)} files; ${treeDifference(serial.tree ?? undefined, tree ?? undefined) ||
+      'same tree'}`), [],
   `the ways that end otherwise than ${serial.label}`);
   return serial;
 }
@@ -159,8 +160,10 @@ const archive = (name) => (made[name] ??= archives[name]());
 
 const limitCases = [
   { name: 'a file system that fills up', archive: 'tenMiB', size: '200m', runs: ways(3) },
-  { name: 'a file system out of inodes', archive: 'tiny', size: '16m', options: ',nr_inodes=60', runs: ways(3, { u: true }) },
-  { name: 'a process limited to 128 descriptors', archive: 'folders', size: '64m', limit: 128, runs: ways(1, { u: true }) },
+  { name: 'a file system out of inodes', archive: 'tiny', size: '16m', options: ',nr_inodes=60',
+    runs: ways(3, { u: true }) },
+  { name: 'a process limited to 128 descriptors', archive: 'folders', size: '64m', limit: 128,
+    runs: ways(1, { u: true }) },
   { name: 'a process holding 900 of its 1024 descriptors', archive: 'folders', size: '64m', limit: 1024, holdOpen: 900,
     runs: ways(1, { u: true }) },
 ];
@@ -236,5 +239,6 @@ test('an extraction killed midway leaves nothing behind once another has run', {
   assert.deepStrictEqual(temporaryFiles(destination), [], 'temporary files and folders left under the destination');
   const expected = digestTree(content);
   const left = digestTree(destination);
-  assert.ok(isDeepStrictEqual(left, expected), `the destination is not the archive's tree: ${treeDifference(expected, left)}`);
+  assert.ok(isDeepStrictEqual(left, expected),
+    `the destination is not the archive's tree: ${treeDifference(expected, left)}`);
 });
