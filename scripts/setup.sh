@@ -14,7 +14,7 @@ debian_packages=(
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   libgtest-dev libbenchmark-dev
   wine wine32:i386 wine64
-  zip unzip p7zip-full python3 tzdata
+  zip unzip p7zip-full python3 tzdata acl
   clang libclang-rt-14-dev libssl-dev valgrind
 )
 

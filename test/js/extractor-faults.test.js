@@ -11,6 +11,7 @@ const path = require('path');
 const { spawnSync } = require('child_process');
 
 const { fixtures, facts, content } = require('./archive-fixtures');
+const { mountTmpfs } = require('./tmpfs');
 const existing = Buffer.from('existing content, to be kept or replaced whole\n');
 
 // [relative name, full path, directory entry] of every non-folder under dir. Paths stay bytes, since a changed
@@ -117,15 +118,6 @@ test('every byte of the central directory changed in turn', (t) => {
     return variants;
   });
 });
-
-// A small tmpfs of our own; null where the process may not mount one.
-function mountTmpfs(folder, size, options = '') {
-  if (process.platform !== 'linux' || process.getuid() !== 0) return null;
-  fs.mkdirSync(folder, { recursive: true });
-  const mounted = spawnSync('mount', ['-t', 'tmpfs', '-o', `size=${size}${options}`, 'tmpfs', folder]);
-  if (mounted.status !== 0) return null;
-  return () => spawnSync('umount', [folder]);
-}
 
 test('a destination on a full file system', (t) => {
   const folder = path.join(scratch, 'full');
