@@ -1,7 +1,7 @@
 // The functions of the native module; every one runs synchronously on the calling thread. Register the
 // callback with `i` before calling `d` or `e`. Misuse of e, u, g, h and pwd throws a TypeError ("Wrong number of
 // arguments", "Wrong arguments"); other misuse throws the host's own error; failures inside the work throw
-// with the failing layer's message. The README tables every error.
+// with the failing layer's message. docs/reference.md tables every error.
 
 /**
  * The `code` of every error the module makes; codes never change once published. 'ABORT_ERR' is that of the

@@ -104,6 +104,10 @@ test('ending a process or a worker while addon/promises works stops the work cle
     const destination = path.join(bigDestination, `ending-${index}`);
     const run = spawnSync(process.execPath, ['-e', ending.code(destination)],
       { encoding: 'utf8', timeout: 120000, stdio: ['ignore', 'ignore', 'pipe'] });
+    if (run.error) {
+      failures.push(`${ending.name}: the child did not run: ${run.error.message}`);
+      continue;
+    }
     // Only Node.js's report of the uncaught exception may reach standard error.
     const quiet = ending.uncaught ? run.stderr.includes('Error: left uncaught') &&
       !/FATAL|Assertion|Segmentation|Abort/i.test(run.stderr) : run.stderr === '';

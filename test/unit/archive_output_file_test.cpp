@@ -49,7 +49,7 @@ class OutputFiles : public ScratchFolder {
 // An impossible MS-DOS date: the file keeps the times that writing gave it.
 constexpr std::uint32_t no_date = 0;
 
-// A process killed during an entry leaves its temporary file: the name must say what it is (the README
+// A process killed during an entry leaves its temporary file: the name must say what it is (docs/reference.md
 // documents the pattern), and no file of that pattern that the extraction did not make is removed.
 TEST_F(OutputFiles, TheTemporaryFileIsNamedForWhatItIsAndOnlyOursIsRemoved) {
   write_file(path(".~ax000000.tmp"), "someone else's");

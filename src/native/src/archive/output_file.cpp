@@ -31,7 +31,7 @@ TemporaryFile make_temporary_file(const platform::Folder& folder) {
 }  // namespace
 
 // Short, so that it fits wherever a short final name fits, and unknown to whoever made the archive, so
-// neither its entries nor a crowded folder can take every name in advance. The README names the pattern,
+// neither its entries nor a crowded folder can take every name in advance. docs/reference.md names the pattern,
 // since a killed process leaves such a file behind.
 std::string temporary_name() {
   static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";

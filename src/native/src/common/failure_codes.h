@@ -1,5 +1,5 @@
 // The `code` of every script error the module makes, in one table; callers switch on them, so they never
-// change once published (the README lists them). A value thrown by the host callback gets none.
+// change once published (docs/reference.md lists them). A value thrown by the host callback gets none.
 #pragma once
 
 namespace common::failure_code {
