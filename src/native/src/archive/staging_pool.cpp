@@ -51,6 +51,13 @@ std::size_t pool_share_of_open_files() { return platform::spare_open_files() / 2
 constexpr std::size_t open_files_per_thread = entries_ahead_per_thread + 2;
 std::size_t most_open_folders() { return std::min<std::size_t>(256, pool_share_of_open_files() / 2); }
 
+std::vector<std::uint64_t> sizes_of(const std::vector<ArchiveEntry>& entries) {
+  std::vector<std::uint64_t> sizes;
+  sizes.reserve(entries.size());
+  for (const ArchiveEntry& entry : entries) sizes.push_back(entry.size);
+  return sizes;
+}
+
 }  // namespace
 
 unsigned pool_size(const ExtractionSettings& settings, std::size_t entries) {
@@ -74,17 +81,12 @@ StagingPool::StagingPool(const platform::ArchiveFile& archive_file, const std::v
       password_(password),
       settings_(settings),
       watch_(watch),
-      window_(entries_ahead_per_thread * threads),
       destination_(folders.at(0).duplicate()),
       meetings_(entries),
       kept_(meetings_.folder_count(), false),
       shared_folders_(destination_, meetings_, first, most_open_folders()),
-      thread_count_(threads),
-      states_(entries.size(), State::waiting),
-      written_(entries.size()),
-      next_(first),
-      turn_(first),
-      ended_(first) {
+      schedule_(sizes_of(entries), first, entries_ahead_per_thread * threads, most_bytes_ahead, threads),
+      written_(entries.size()) {
   keep_entered(folders);
   share_entered(folders);
   // Entries that no thread writes are written at their turns.
@@ -98,15 +100,12 @@ StagingPool::StagingPool(const platform::ArchiveFile& archive_file, const std::v
 }
 
 StagingPool::~StagingPool() {
-  {
-    const std::lock_guard<platform::Lock> hold(lock_);
-    stopping_ = true;
-  }
-  window_moved_.notify_all();
+  stopping_ = true;
+  schedule_.stop();
   for (std::thread& thread : threads_) thread.join();
-  for (std::size_t index = 0; index < states_.size(); ++index) {
-    if (states_[index] == State::placed) remove_placed(index, written_[index]);
-    if (states_[index] == State::written) discard(written_[index]);
+  for (std::size_t index = 0; index < schedule_.size(); ++index) {
+    if (schedule_.state(index) == State::placed) remove_placed(index, written_[index]);
+    if (schedule_.state(index) == State::written) discard(written_[index]);
   }
   written_.clear();
   shared_folders_.close_all();
@@ -122,20 +121,6 @@ void StagingPool::discard(WrittenAhead& ahead) {
 }
 
 bool StagingPool::stopping() const { return stopping_.load() || watch_.should_stop(); }
-
-bool StagingPool::has_room(std::size_t slack) const {
-  if (next_ >= entries_.size()) return true;  // to end
-  if (next_ + slack >= turn_ + window_) return false;
-  return bytes_ahead_ == 0 || bytes_ahead_ + entries_[next_].size <= most_bytes_ahead;
-}
-
-// A thread that waits for room is woken once half the window is free, to write several entries in a row:
-// waking it at each turn would cost more than the entry.
-std::size_t StagingPool::window_slack() const { return window_ / 2; }
-
-void StagingPool::wake_threads() {
-  if (threads_waiting_ > 0 && has_room(window_slack())) window_moved_.notify_all();
-}
 
 platform::Folder StagingPool::walk_to(const std::vector<std::string>& names, std::size_t count) const {
   platform::Folder folder = enter_child(destination_, names.at(0), Missing::leave).folder;
@@ -196,10 +181,10 @@ void StagingPool::share_entered(const OutputFolders& folders) {
 
 bool StagingPool::place(std::size_t index, const ArchiveEntry& entry, OutputFolders& folders,
                         ExtractionWatch& watch) {
-  Taken taken = take(index);
-  if (taken.state == State::not_written) return false;
+  const State state = schedule_.take(index);
+  if (state == State::not_written) return false;
   const EntryPath path = split_entry_name(entry.name);
-  if (taken.state == State::placed) {
+  if (state == State::placed) {
     for (const std::uint32_t* id = meetings_.folders_begin(index); id != meetings_.folders_end(index); ++id) {
       kept_[*id] = true;
     }
@@ -207,7 +192,7 @@ bool StagingPool::place(std::size_t index, const ArchiveEntry& entry, OutputFold
     watch.written(entry.record, entry.name, entry.size);
     return true;
   }
-  WrittenAhead& ahead = taken.ahead;
+  WrittenAhead ahead = std::move(written_[index]);
   const bool entered = folders.enter(path.folders, false);
   keep_entered(folders);
   if (entered) {
@@ -224,49 +209,15 @@ bool StagingPool::place(std::size_t index, const ArchiveEntry& entry, OutputFold
   return false;
 }
 
-StagingPool::Taken StagingPool::take(std::size_t index) {
-  std::unique_lock<platform::Lock> hold(lock_);
-  ended_ = index;
-  turn_ = index + 1;
-  next_ = std::max(next_, turn_);  // entries before the turn are taken
-  if (states_[index] == State::waiting) {
-    states_[index] = State::taken;  // no thread reached it yet: the turn writes it
-    wake_threads();
-    return {State::not_written, {}};
-  }
-  if (states_[index] == State::writing) {
-    // The threads place most entries themselves, so the turn catches up with them and would wait at nearly
-    // every entry: it waits for the entries in their hands at once, as under wine each wait and each wake is a
-    // round trip to the server.
-    awaited_ = index;
-    awaited_end_ = std::min(next_, index + thread_count_);
-    entry_ended_.wait(hold, [&] { return !writing_between(index, awaited_end_); });
-    awaited_.reset();
-  }
-  const State state = states_[index];
-  states_[index] = State::taken;
-  bytes_ahead_ -= entries_[index].size;
-  wake_threads();
-  if (state == State::not_written) return {state, {}};
-  return {state, std::move(written_[index])};
-}
-
-bool StagingPool::writing_between(std::size_t begin, std::size_t end) const {
-  for (std::size_t index = begin; index < end; ++index) {
-    if (states_[index] == State::writing) return true;
-  }
-  return false;
-}
-
 bool StagingPool::may_place_ahead(std::size_t index) const {
   const std::size_t awaited = meetings_.awaited(index);
-  return (awaited == PathMeetings::none || awaited < ended_.load()) && !stopping();
+  return (awaited == PathMeetings::none || awaited < schedule_.ended()) && !stopping();
 }
 
 void StagingPool::note_made(std::size_t index, const EntryPath& path, const std::vector<std::size_t>& made) {
   if (made.empty()) return;
   const std::uint32_t* ids = meetings_.folders_begin(index);
-  const std::lock_guard<platform::Lock> hold(lock_);
+  const std::lock_guard<platform::Lock> hold(made_lock_);
   for (const std::size_t level : made) {
     made_folders_.push_back({ids[level - 1], {path.folders.begin(), path.folders.begin() + level}});
   }
@@ -326,21 +277,8 @@ StagingPool::Ahead StagingPool::place_ahead(const platform::Folder& folder, cons
 void StagingPool::write_entries() {
   const std::unique_ptr<OpenArchive> archive = open_archive(archive_file_);
   if (!archive->handle) return;
-  while (true) {
-    std::size_t index = 0;
-    {
-      std::unique_lock<platform::Lock> hold(lock_);
-      if (!has_room(0)) {
-        ++threads_waiting_;
-        window_moved_.wait(hold, [&] { return stopping_ || has_room(window_slack()); });
-        --threads_waiting_;
-      }
-      if (stopping_ || next_ >= entries_.size()) return;
-      index = next_++;
-      if (states_[index] != State::waiting) continue;  // its turn came first
-      states_[index] = State::writing;
-      bytes_ahead_ += entries_[index].size;
-    }
+  while (const std::optional<std::size_t> claimed = schedule_.claim()) {
+    const std::size_t index = *claimed;
     std::optional<WrittenAhead> written;
     Ahead ahead = Ahead::left;
     try {
@@ -348,16 +286,10 @@ void StagingPool::write_entries() {
     } catch (...) {
       ahead = Ahead::left;  // out of memory: left to the turn
     }
-    bool awaited = false;
-    {
-      const std::lock_guard<platform::Lock> hold(lock_);
-      if (written) written_[index] = std::move(*written);
-      states_[index] = ahead == Ahead::placed    ? State::placed
-                       : ahead == Ahead::written ? State::written
-                                                 : State::not_written;
-      awaited = awaited_ && index >= *awaited_ && index < awaited_end_ && !writing_between(*awaited_, awaited_end_);
-    }
-    if (awaited) entry_ended_.notify_one();
+    if (written) written_[index] = std::move(*written);
+    schedule_.finish(index, ahead == Ahead::placed    ? State::placed
+                            : ahead == Ahead::written ? State::written
+                                                      : State::not_written);
     try {
       shared_folders_.done_with(index);
     } catch (...) {

@@ -29,6 +29,7 @@
 #include "archive/extraction_watch.h"
 #include "archive/output_folders.h"
 #include "archive/path_meetings.h"
+#include "archive/pool_schedule.h"
 #include "archive/shared_folders.h"
 #include "common/secret_text.h"
 #include "platform/archive_file_access.h"
@@ -70,12 +71,7 @@ class StagingPool {
     platform::WritableFile file;
     platform::FileIdentity placed;  // of the file placed ahead, closed then
   };
-  enum class State { waiting, writing, written, placed, not_written, taken };
-  struct Taken {
-    State state;  // written, placed or not_written
-    WrittenAhead ahead;
-  };
-  Taken take(std::size_t index);
+  using State = PoolSchedule::State;
   // A folder that a thread made on an entry's way, by its names from the destination.
   struct MadeFolder {
     std::uint32_t id;
@@ -88,7 +84,6 @@ class StagingPool {
   static void discard(WrittenAhead& ahead);
   // Whether the entry may be placed ahead now: every earlier entry whose path meets its own has had its turn.
   bool may_place_ahead(std::size_t index) const;
-  bool writing_between(std::size_t begin, std::size_t end) const;  // under the lock
   // Where an entry stands after a thread's work on it: placed, written and to be placed at its turn, or left
   // to the turn to write.
   enum class Ahead { placed, written, left };
@@ -106,38 +101,24 @@ class StagingPool {
   // is not there.
   platform::Folder walk_to(const std::vector<std::string>& names, std::size_t count) const;
   bool stopping() const;
-  // Under the lock: whether a thread may write the next entry ahead, with `slack` entries more free.
-  bool has_room(std::size_t slack) const;
-  std::size_t window_slack() const;
-  void wake_threads();  // under the lock
 
   const platform::ArchiveFile& archive_file_;  // the call's, which every thread reads
   const std::vector<ArchiveEntry>& entries_;
   const common::SecretText& password_;
   const ExtractionSettings& settings_;
   const ExtractionWatch& watch_;
-  const std::size_t window_;
   platform::Folder destination_;
   const PathMeetings meetings_;
   std::vector<bool> kept_;  // by folder id: whether a turn entered the folder; touched by the turns alone
   SharedFolders shared_folders_;
-  const unsigned thread_count_;
   bool unnamed_files_ = false;  // whether the destination's file system has files named after they are written
 
-  mutable platform::Lock lock_;
-  platform::Signal window_moved_;  // for threads that are as far ahead as they may go
-  platform::Signal entry_ended_;   // for the turn, waiting on the entries from `awaited_` on
-  std::size_t threads_waiting_ = 0;
-  std::optional<std::size_t> awaited_;
-  std::size_t awaited_end_ = 0;  // the turn waits until no entry from awaited_ to this one is being written
-  std::vector<State> states_;
+  PoolSchedule schedule_;
+  // By entry: what the thread that wrote it hands to its turn, ordered by the schedule's lock.
   std::vector<WrittenAhead> written_;
-  std::vector<MadeFolder> made_folders_;
-  std::size_t next_;  // the next entry a thread takes up
-  std::size_t turn_;  // the entry whose turn it is
-  std::atomic<std::size_t> ended_;  // the entries before it have had their turns
-  std::uint64_t bytes_ahead_ = 0;  // of the entries written ahead and not taken yet
-  std::atomic<bool> stopping_{false};  // set under the lock, read by the threads between pieces without it
+  platform::Lock made_lock_;
+  std::vector<MadeFolder> made_folders_;  // under made_lock_
+  std::atomic<bool> stopping_{false};  // read by the threads between pieces
   std::vector<std::thread> threads_;  // last: they start once everything else is ready
 };
 
