@@ -37,10 +37,10 @@ Placed place_unnamed_file(platform::WritableFile& file, const platform::Folder& 
 
 }  // namespace
 
-std::optional<PassOverReason> refusal_of_name(const platform::Folder& folder, const std::string& name) {
-  const platform::PathStatus status = folder.child_status(name);
-  if (status.is_folder) return PassOverReason::name_is_folder;
-  if (status.is_regular_file && !folder.can_write_child(name)) return PassOverReason::read_only_file;
+std::optional<PassOverReason> refusal_of_name(const platform::Folder& folder, const std::string& name,
+                                              const platform::PathStatus& there) {
+  if (there.is_folder) return PassOverReason::name_is_folder;
+  if (there.is_regular_file && !folder.can_write_child(name)) return PassOverReason::read_only_file;
   return std::nullopt;
 }
 

@@ -10,9 +10,11 @@
 
 namespace archive {
 
-// Why nothing may be written under the name in the folder: a folder is there, or a file the process may not
-// write. Looked at before an entry's data is read, so that such an entry ends without it.
-std::optional<PassOverReason> refusal_of_name(const platform::Folder& folder, const std::string& name);
+// Why nothing may be written under the name in the folder, where `there` is what stands under it (nothing, for
+// a file placed only where nothing is): a folder, or a file the process may not write. The one rule that every
+// way of writing an entry asks, before its data is read where it can be.
+std::optional<PassOverReason> refusal_of_name(const platform::Folder& folder, const std::string& name,
+                                              const platform::PathStatus& there);
 
 // What may stand under the name when the file is put there.
 enum class Over {

@@ -105,7 +105,8 @@ OutputFile::CommitResult OutputFile::commit(std::uint32_t dos_datetime) {
 OpenedOutput open_output_file(const std::vector<const platform::Folder*>& folders, const std::string& name) {
   ADDON_ASSERT(!folders.empty());
   const platform::Folder& folder = *folders.back();
-  if (const std::optional<PassOverReason> refusal = refusal_of_name(folder, name)) return {nullptr, refusal};
+  const platform::PathStatus there = folder.child_status(name);
+  if (const std::optional<PassOverReason> refusal = refusal_of_name(folder, name, there)) return {nullptr, refusal};
   // A move within one file system may cross folders, so a folder above, of a shorter path, may hold the
   // temporary file where a path at the platform's length limit leaves no room for it beside the output.
   for (auto candidate = folders.rbegin(); candidate != folders.rend(); ++candidate) {
@@ -117,7 +118,7 @@ OpenedOutput open_output_file(const std::vector<const platform::Folder*>& folder
     }
   }
   // No temporary file fits anywhere: a new file is written under its own name; an existing one never is.
-  if (folder.child_status(name).exists) return {nullptr, PassOverReason::file_not_replaceable};
+  if (there.exists) return {nullptr, PassOverReason::file_not_replaceable};
   platform::WritableFile file = folder.create_file(name);
   if (!file.is_open()) return {nullptr, PassOverReason::file_not_created};
   return {std::make_unique<OutputFile>(folder, name, folder, name, std::move(file)), std::nullopt};

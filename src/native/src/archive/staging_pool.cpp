@@ -198,7 +198,7 @@ bool StagingPool::place(std::size_t index, const ArchiveEntry& entry, OutputFold
   if (entered) {
     const platform::Folder& folder = folders.at(folders.depth());
     // A name that refuses the entry is left to the serial way, which tells why.
-    if (!refusal_of_name(folder, path.file) &&
+    if (!refusal_of_name(folder, path.file, folder.child_status(path.file)) &&
         place_file(ahead.file, ahead.folder, ahead.name, folder, path.file, Over::anything) == Placed::placed) {
       watch.copied(entry.size);
       watch.written(entry.record, entry.name, entry.size);
@@ -261,10 +261,11 @@ StagingPool::Ahead StagingPool::write_and_place(void* handle, std::size_t index,
   return ahead;
 }
 
-// Where the file's place is free, the one rule names or moves it there as at its turn; a place that is taken
-// leaves the file to the turn.
+// Where the file's place is free and the one rule refuses no free name, the file is named or moved there as at
+// its turn; anything else leaves it to the turn.
 StagingPool::Ahead StagingPool::place_ahead(const platform::Folder& folder, const std::string& name,
                                             WrittenAhead& written) const {
+  if (refusal_of_name(folder, name, platform::PathStatus{})) return Ahead::written;
   written.placed = written.file.identity();
   switch (place_file(written.file, folder, written.name, folder, name, Over::nothing)) {
     case Placed::placed: return Ahead::placed;
