@@ -1,5 +1,5 @@
 'use strict';
-// addon/promises: extract and decode with the work off the script thread. The native module does the work;
+// addon/promises: extract, decode, list and read with the work off the script thread. The native module does the work;
 // this layer checks the options, makes the Promise, turns an AbortSignal into a stop request and makes the
 // AbortError.
 const addon = require('../index.js');
@@ -115,4 +115,37 @@ function decode(payload, options) {
   }
 }
 
-module.exports = { extract, decode };
+// The listing's times come as milliseconds since 1970, or null for a date that names no time.
+function withDates(listing) {
+  for (const entry of listing.entries) entry.time = entry.time === null ? null : new Date(entry.time);
+  return listing;
+}
+
+function list(archivePath, options) {
+  try {
+    const { signal } = readOptions(options);
+    if (typeof archivePath !== 'string' || (signal !== undefined && !isAbortSignal(signal))) throw wrongArguments();
+    return run(signal, (settle, aborted) => native.list(archivePath, settle, aborted)).then(withDates);
+  } catch (error) {
+    return Promise.reject(error);
+  }
+}
+
+// Enough for any manifest, and little enough that an entry declaring gigabytes is refused before it is read.
+const DEFAULT_MAX_BYTES = 64 * 1024 * 1024;
+
+function read(archivePath, name, options) {
+  try {
+    const { password, signal, maxBytes = DEFAULT_MAX_BYTES } = readOptions(options);
+    if (typeof archivePath !== 'string' || typeof name !== 'string' ||
+        (password !== undefined && typeof password !== 'string') ||
+        (signal !== undefined && !isAbortSignal(signal)) || !(Number.isSafeInteger(maxBytes) && maxBytes >= 0)) {
+      throw wrongArguments();
+    }
+    return run(signal, (settle, aborted) => native.read(archivePath, name, password, maxBytes, settle, aborted));
+  } catch (error) {
+    return Promise.reject(error);
+  }
+}
+
+module.exports = { extract, decode, list, read };
