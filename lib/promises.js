@@ -115,17 +115,26 @@ function decode(payload, options) {
   }
 }
 
-// The listing's times come as milliseconds since 1970, or null for a date that names no time.
-function withDates(listing) {
-  for (const entry of listing.entries) entry.time = entry.time === null ? null : new Date(entry.time);
-  return listing;
+// The native side answers each entry's name in `names` and its numbers in a Float64Array, six apiece (see
+// binding/archive_reading_jobs.cpp): objects made here by a literal are made many times faster than by the
+// host's property calls. Each name is replaced in place, so that no setter on the prototypes is consulted.
+const FIELDS = 6;
+function listingOf({ names, numbers }) {
+  for (let i = 0, at = 0; i < names.length; i++, at += FIELDS) {
+    const time = numbers[at + 4];
+    const bits = numbers[at + 5];
+    names[i] = { name: names[i], size: numbers[at], compressedSize: numbers[at + 1], method: numbers[at + 2],
+      encrypted: (bits & 1) !== 0, time: Number.isNaN(time) ? null : new Date(time), crc32: numbers[at + 3],
+      folder: (bits & 2) !== 0 };
+  }
+  return { entries: names };
 }
 
 function list(archivePath, options) {
   try {
     const { signal } = readOptions(options);
     if (typeof archivePath !== 'string' || (signal !== undefined && !isAbortSignal(signal))) throw wrongArguments();
-    return run(signal, (settle, aborted) => native.list(archivePath, settle, aborted)).then(withDates);
+    return run(signal, (settle, aborted) => native.list(archivePath, settle, aborted)).then(listingOf);
   } catch (error) {
     return Promise.reject(error);
   }

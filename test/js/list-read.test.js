@@ -11,6 +11,7 @@ const addon = require('./addon');
 const { extract, list, read } = require('../../lib/promises');
 const { fixtures, facts, content } = require('./archive-fixtures');
 const { treeOf } = require('./file-tree');
+const { spawnSync } = require('child_process');
 
 const archive = (name) => path.join(fixtures, name);
 const passwords = facts.passwords;
@@ -183,4 +184,27 @@ test('an AbortSignal stops list and read with an AbortError', async () => {
   // The signal's reason is the cause.
   const reason = new Error('stop');
   await assert.rejects(list(archive('plain.zip'), { signal: AbortSignal.abort(reason) }), { cause: reason });
+});
+
+// In a child, whose prototypes the setters would spoil for the tests that follow.
+test('setters a script puts on the prototypes are never run for the listing', () => {
+  // Under wine, node.exe fails on a piped standard output: the child reports through a file.
+  const reportPath = path.join(scratchRoot, 'listing.json');
+  const keys = ['entries', 'name', 'size', 'compressedSize', 'method', 'encrypted', 'time', 'crc32', 'folder', '0', '1'];
+  const child = spawnSync(process.execPath, ['-e', `
+    const [promises, archive, keys, reportPath] = process.argv.slice(1);
+    const { list } = require(promises);
+    const fs = require('fs');
+    for (const key of JSON.parse(keys)) {
+      for (const prototype of [Object.prototype, Array.prototype]) {
+        Object.defineProperty(prototype, key, { set() { throw new Error('setter of ' + key); }, configurable: true });
+      }
+    }
+    list(archive).then(({ entries }) =>
+      fs.writeFileSync(reportPath, JSON.stringify(entries.map((entry) => Object.keys(entry).concat(entry.name)))));`,
+  path.join(__dirname, '..', '..', 'lib', 'promises'), archive('small.zip'), JSON.stringify(keys), reportPath],
+  { encoding: 'utf8', stdio: ['ignore', 'ignore', 'pipe'], timeout: 60000 });
+  assert.strictEqual(child.status, 0, child.stderr);
+  const fields = ['name', 'size', 'compressedSize', 'method', 'encrypted', 'time', 'crc32', 'folder'];
+  assert.deepStrictEqual(JSON.parse(fs.readFileSync(reportPath, 'utf8')), [[...fields, 'top.txt'], [...fields, 'nested/a/b/deep.txt']]);
 });

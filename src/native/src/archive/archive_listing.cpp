@@ -23,10 +23,16 @@ std::vector<ListedEntry> list_archive(const std::string& archive_path, const Ext
   const std::vector<ArchiveEntry> entries = list_entries(opened->archive->handle.get());
   watch.stop_if_asked();
   listed.reserve(entries.size());
+  // Entries archived together mostly share their time, whose reading by the zone's rules is the costly part.
+  std::optional<std::uint32_t> last_datetime;
+  std::optional<std::int64_t> last_time;
   for (const ArchiveEntry& entry : entries) {
-    listed.push_back({entry.name, entry.size, entry.compressed_size, entry.method,
-                      (entry.flags & encrypted_flag) != 0, platform::milliseconds_of_dos_datetime(entry.dos_datetime),
-                      entry.crc, !entry.name.empty() && split_entry_name(entry.name).file.empty()});
+    if (entry.dos_datetime != last_datetime) {
+      last_datetime = entry.dos_datetime;
+      last_time = platform::milliseconds_of_dos_datetime(entry.dos_datetime);
+    }
+    listed.push_back({entry.name, entry.size, entry.compressed_size, entry.method, (entry.flags & encrypted_flag) != 0,
+                      last_time, entry.crc, !entry.name.empty() && split_entry_name(entry.name).file.empty()});
   }
   return listed;
 }

@@ -1,5 +1,6 @@
 #include "binding/archive_reading_jobs.h"
 
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -13,7 +14,9 @@
 namespace binding {
 namespace {
 
-napi_value number(Napi::Env env, double value) { return Napi::Number::New(env, value); }
+// The numbers of each entry in the listing's Float64Array, in this order: size, compressed size, method, CRC-32,
+// time (NaN for none), and 1 for encrypted + 2 for a folder.
+constexpr std::size_t fields_per_entry = 6;
 
 class ListJob : public BackgroundJob, private archive::ExtractionWatch {
  public:
@@ -32,20 +35,27 @@ class ListJob : public BackgroundJob, private archive::ExtractionWatch {
 
   // The environment's thread.
   Napi::Value result(Napi::Env env) override {
-    std::vector<napi_value> items;
-    items.reserve(entries_.size());
-    for (const archive::ListedEntry& entry : entries_) {
-      const napi_value time = entry.time ? number(env, static_cast<double>(*entry.time)) : napi_value(env.Null());
-      items.push_back(make_plain_object(env, {{"name", Napi::String::New(env, entry.name)},
-                                              {"size", number(env, static_cast<double>(entry.size))},
-                                              {"compressedSize", number(env, static_cast<double>(entry.compressed_size))},
-                                              {"method", number(env, entry.method)},
-                                              {"encrypted", Napi::Boolean::New(env, entry.encrypted)},
-                                              {"time", time},
-                                              {"crc32", number(env, entry.crc)},
-                                              {"folder", Napi::Boolean::New(env, entry.folder)}}));
+    std::vector<napi_value> names;
+    names.reserve(entries_.size());
+    for (const archive::ListedEntry& entry : entries_) names.push_back(Napi::String::New(env, entry.name));
+    void* room = nullptr;
+    napi_value buffer = nullptr;
+    napi_value numbers = nullptr;
+    const std::size_t count = entries_.size() * fields_per_entry;
+    if (napi_create_arraybuffer(env, count * sizeof(double), &room, &buffer) != napi_ok ||
+        napi_create_typedarray(env, napi_float64_array, count, buffer, 0, &numbers) != napi_ok) {
+      throw_host_failure(env);
     }
-    return make_plain_object(env, {{"entries", make_plain_array(env, items)}});
+    double* field = static_cast<double*>(room);
+    for (const archive::ListedEntry& entry : entries_) {
+      *field++ = static_cast<double>(entry.size);
+      *field++ = static_cast<double>(entry.compressed_size);
+      *field++ = entry.method;
+      *field++ = entry.crc;
+      *field++ = entry.time ? static_cast<double>(*entry.time) : std::numeric_limits<double>::quiet_NaN();
+      *field++ = (entry.encrypted ? 1 : 0) | (entry.folder ? 2 : 0);
+    }
+    return make_plain_object(env, {{"names", make_plain_array(env, names)}, {"numbers", numbers}});
   }
 
   void raise(Napi::Env env, std::exception_ptr failure) override {

@@ -12,8 +12,9 @@
 
 namespace binding {
 
-// Settles with { entries: [{ name, size, compressedSize, method, encrypted, time, crc32, folder }] }, time in
-// milliseconds since 1970 or null, or rejects as u throws for the archive. Returns the stopper.
+// Settles with { names, numbers }: the entries' names in the directory's order, and a Float64Array of their
+// numbers, which lib/promises.js makes the entries of (the layout is in the source); or rejects as u throws
+// for the archive. Returns the stopper.
 Napi::Value start_list_job(Napi::Env env, std::string archive_path, Napi::Value settle);
 
 // Settles with a Buffer of the entry's bytes, or rejects as u throws for the archive and its entries, or
