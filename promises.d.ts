@@ -101,7 +101,10 @@ export interface ListedEntry {
   method: number;
   /** Traditional PKWARE encryption (general-purpose bit 0). */
   encrypted: boolean;
-  /** The last-write time that extraction gives the file (the MS-DOS date-time read as local time); null for an impossible date. */
+  /**
+   * The last-write time that extraction gives the file (the MS-DOS date-time read as local time); null for an
+   * impossible date.
+   */
   time: Date | null;
   /** The CRC-32 of the uncompressed bytes, as the record declares it, unsigned. */
   crc32: number;

@@ -190,7 +190,8 @@ test('an AbortSignal stops list and read with an AbortError', async () => {
 test('setters a script puts on the prototypes are never run for the listing', () => {
   // Under wine, node.exe fails on a piped standard output: the child reports through a file.
   const reportPath = path.join(scratchRoot, 'listing.json');
-  const keys = ['entries', 'name', 'size', 'compressedSize', 'method', 'encrypted', 'time', 'crc32', 'folder', '0', '1'];
+  const keys = ['entries', 'name', 'size', 'compressedSize', 'method', 'encrypted', 'time', 'crc32', 'folder', '0',
+    '1'];
   const child = spawnSync(process.execPath, ['-e', `
     const [promises, archive, keys, reportPath] = process.argv.slice(1);
     const { list } = require(promises);
@@ -206,5 +207,6 @@ test('setters a script puts on the prototypes are never run for the listing', ()
   { encoding: 'utf8', stdio: ['ignore', 'ignore', 'pipe'], timeout: 60000 });
   assert.strictEqual(child.status, 0, child.stderr);
   const fields = ['name', 'size', 'compressedSize', 'method', 'encrypted', 'time', 'crc32', 'folder'];
-  assert.deepStrictEqual(JSON.parse(fs.readFileSync(reportPath, 'utf8')), [[...fields, 'top.txt'], [...fields, 'nested/a/b/deep.txt']]);
+  assert.deepStrictEqual(JSON.parse(fs.readFileSync(reportPath, 'utf8')),
+    [[...fields, 'top.txt'], [...fields, 'nested/a/b/deep.txt']]);
 });

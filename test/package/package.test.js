@@ -173,7 +173,8 @@ test('the shipped example of addon/promises runs from the installed package', ()
   // The listing's times are local times of the example's archive, so the zone decides their text.
   assert.match(ran.stdout, /^  manifest\.json: 40 bytes \(54 stored, encrypted\), \S+\n  readme\.txt: 33 bytes /m);
   assert.match(ran.stdout, /^  logs\/: folder, \S+$/m);
-  assert.match(ran.stdout, /^read with a wrong password: The password is wrong(, or the file is damaged)?\. \(ADDON_\w+, entry manifest\.json: "Error -?\d+ [\w ]+ file 'manifest\.json' in zip"\)$/m);
+  assert.match(ran.stdout, new RegExp('^read with a wrong password: The password is wrong(, or the file is damaged)?\\. ' +
+    '\\(ADDON_\\w+, entry manifest\\.json: "Error -?\\d+ [\\w ]+ file \'manifest\\.json\' in zip"\\)$', 'm'));
 });
 
 test('TypeScript with module nodenext accepts the package in both module kinds and refuses misuse', () => {
