@@ -29,6 +29,10 @@ export type AddonErrorCode =
   | 'ADDON_WRONG_PASSWORD'
   | 'ADDON_ENTRY_OVERLAP'
   | 'ADDON_WRITE_FAILED'
+  | 'ADDON_ENTRY_NOT_FOUND'
+  | 'ADDON_ENTRY_IS_FOLDER'
+  | 'ADDON_ENTRY_NAME_REFUSED'
+  | 'ADDON_ENTRY_TOO_BIG'
   | 'ADDON_NO_THREAD'
   | 'ADDON_INTERNAL'
   | 'ADDON_NO_BUILD'
@@ -36,7 +40,7 @@ export type AddonErrorCode =
 
 /**
  * An error the module makes (a value the registered callback throws is passed on as it is, and is none).
- * The failures of e, u and extract that concern the archive or its entries also name them, so that nothing
+ * The failures of e, u, extract, list and read that concern the archive or its entries also name them, so that nothing
  * need be parsed from the message.
  */
 export interface AddonError extends Error {

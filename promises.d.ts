@@ -1,5 +1,6 @@
 // `require('addon/promises')`: extract and decode with the work on a thread of the module's own, so the calling
 // thread stays free. Results, files, messages and codes are those of u, e and d; failures reject the Promise.
+// list and read look into an archive without extracting it, on the same threads, with extract's failures.
 import type { PayloadBytes } from './index';
 
 export type { AddonError, AddonErrorCode } from './index';
@@ -80,3 +81,60 @@ export function extract(archivePath: string, destination: string, options?: Extr
 
 /** Decodes a payload into the text d gives; the registered callback is called before decode returns. */
 export function decode(payload: PayloadBytes, options?: DecodeOptions): Promise<string>;
+
+export interface ListOptions {
+  /** Stops the listing before it opens the archive or once the directory is read; rejects with an AbortError. */
+  signal?: AbortSignal;
+}
+
+/** One record of the central directory. */
+export interface ListedEntry {
+  /**
+   * The name as stored, read as UTF-8 (a byte that is none shows as U+FFFD) and cut to its first 256 bytes as
+   * extraction cuts it; read takes it back.
+   */
+  name: string;
+  /** Uncompressed bytes, as the record declares them. */
+  size: number;
+  compressedSize: number;
+  /** The compression method: 0 stored, 8 deflated; extraction reads no other. */
+  method: number;
+  /** Traditional PKWARE encryption (general-purpose bit 0). */
+  encrypted: boolean;
+  /**
+   * The last-write time that extraction gives the file (the MS-DOS date-time read as local time); null for an
+   * impossible date.
+   */
+  time: Date | null;
+  /** The CRC-32 of the uncompressed bytes, as the record declares it, unsigned. */
+  crc32: number;
+  /** A name that extraction makes a folder of: it ends in a separator or in ".". */
+  folder: boolean;
+}
+
+/** The central directory in its order, every record included (a name may appear more than once). */
+export interface Listing {
+  entries: ListedEntry[];
+}
+
+export interface ReadOptions {
+  /** The password, as extract's; absent: the built-in password completed by the registered callback's answer. */
+  password?: string;
+  /** Stops the reading at its next piece of data; rejects with an AbortError. */
+  signal?: AbortSignal;
+  /**
+   * The most bytes the entry may declare, an integer from 0 (default 64 MiB): a larger entry rejects with
+   * ADDON_ENTRY_TOO_BIG before any of its data is read.
+   */
+  maxBytes?: number;
+}
+
+/** Lists the entries of an archive without extracting it; needs no password. */
+export function list(archivePath: string, options?: ListOptions): Promise<Listing>;
+
+/**
+ * One entry's bytes, as extract would write its file, checked against its CRC: the first record of exactly
+ * that name. Rejects with ADDON_ENTRY_NOT_FOUND, ADDON_ENTRY_IS_FOLDER, ADDON_ENTRY_NAME_REFUSED (a name that
+ * extraction does not write), ADDON_ENTRY_TOO_BIG, ADDON_WRONG_PASSWORD, or extract's codes.
+ */
+export function read(archivePath: string, name: string, options?: ReadOptions): Promise<Buffer>;

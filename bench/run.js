@@ -46,7 +46,7 @@ function runChild(script, args) {
 }
 
 function timedRows() {
-  return ['signing', 'payload', 'archive'].flatMap((group) => {
+  return ['signing', 'payload', 'archive', 'listing'].flatMap((group) => {
     const resultFile = path.join(scratch, `rows-${group}.json`);
     runChild('worker.js', [options.module, group, resultFile, options.only, options.rounds]);
     return JSON.parse(fs.readFileSync(resultFile, 'utf8'));

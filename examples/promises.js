@@ -1,6 +1,7 @@
 'use strict';
-// addon/promises at work: an extraction with a progress bar, one cancelled with an AbortController, the report
-// of what was written and passed over, and a payload decoded off the script thread.
+// addon/promises at work: an archive listed and its manifest read without unpacking, a wrong password told at
+// once, an extraction with a progress bar, one cancelled with an AbortController, the report of what was written
+// and passed over, and a payload decoded off the script thread.
 // node examples/promises.js [path/to/addon.node]; ADDON_CONFIG names the build's configuration for the payload
 // (in the repository, config/development.json is taken by default).
 const fs = require('fs');
@@ -9,7 +10,7 @@ const path = require('path');
 
 if (process.argv[2]) process.env.ADDON_MODULE = path.resolve(process.argv[2]);
 const addon = require('addon');
-const { extract, decode } = require('addon/promises');
+const { extract, decode, list, read } = require('addon/promises');
 const { encodePayload, readScrambleTable } = require('addon/payload-encoder');
 const { encryptedZip } = require('./encrypted-zip');
 
@@ -21,6 +22,7 @@ function makeArchive() {
   const line = (n) => `line ${n}: the quick brown fox jumps over the lazy dog\n`;
   const archivePath = path.join(scratch, 'example.zip');
   fs.writeFileSync(archivePath, encryptedZip([
+    { name: 'manifest.json', data: JSON.stringify({ pack: 'example', version: 3, files: 4 }) },
     { name: 'readme.txt', data: 'Hello from an encrypted archive.\n' },
     { name: 'logs/' },
     ...Array.from({ length: 4 }, (_, n) => ({
@@ -40,6 +42,35 @@ function progressBar({ entriesDone, entriesTotal, bytesDone, bytesTotal }) {
     `${(bytesDone / 1048576).toFixed(1)}/${(bytesTotal / 1048576).toFixed(1)} MiB`;
   process.stdout.write(process.stdout.isTTY ? `\r${text}` : `${text}\n`);
   if (process.stdout.isTTY && entriesDone === entriesTotal && bytesDone === bytesTotal) process.stdout.write('\n');
+}
+
+// What a content pack holds, before anything is unpacked: no password needed.
+async function listEntries(archivePath) {
+  console.log('list:');
+  for (const { name, size, compressedSize, encrypted, folder, time } of (await list(archivePath)).entries) {
+    const what = folder ? 'folder' : `${size} bytes (${compressedSize} stored${encrypted ? ', encrypted' : ''})`;
+    console.log(`  ${name}: ${what}, ${time ? time.toISOString() : 'no date'}`);
+  }
+}
+
+// The manifest, read into memory and parsed; maxBytes keeps an entry that declares more from being read at all.
+async function readManifest(archivePath) {
+  const manifest = JSON.parse(await read(archivePath, 'manifest.json', { password, maxBytes: 1 << 16 }));
+  console.log(`read manifest.json: pack ${manifest.pack}, version ${manifest.version}, ${manifest.files} files`);
+}
+
+// A wrong password is refused by the entry's check byte before any of its data is read. About one wrong
+// password in a hundred passes that byte and fails on the data instead, with the codes of damaged data.
+async function readWithWrongPassword(archivePath) {
+  try {
+    await read(archivePath, 'manifest.json', { password: 'not the password' });
+    console.log('read with a wrong password: no failure');
+  } catch (error) {
+    const damaged = error.code === 'ADDON_ENTRY_CHECK' || error.code === 'ADDON_ENTRY_UNREADABLE';
+    const shown = error.code === 'ADDON_WRONG_PASSWORD' ? 'The password is wrong.'
+      : damaged ? 'The password is wrong, or the file is damaged.' : 'The content pack cannot be read.';
+    console.log(`read with a wrong password: ${shown} (${error.code}, entry ${error.entry}: "${error.message}")`);
+  }
 }
 
 const filesUnder = (folder) => fs.readdirSync(folder, { recursive: true }).sort()
@@ -94,6 +125,9 @@ async function main() {
   // decode calls the registered callback, as d does; extract with a password does not need it.
   addon.i(() => 'demo-answer');
   const archivePath = makeArchive();
+  await listEntries(archivePath);
+  await readManifest(archivePath);
+  await readWithWrongPassword(archivePath);
   await extractWithProgress(archivePath);
   await extractAndCancel(archivePath);
   await decodePayload();

@@ -1,5 +1,5 @@
 'use strict';
-// addon/promises: extract and decode with the work off the script thread. The native module does the work;
+// addon/promises: extract, decode, list and read with the work off the script thread. The native module does the work;
 // this layer checks the options, makes the Promise, turns an AbortSignal into a stop request and makes the
 // AbortError.
 const addon = require('../index.js');
@@ -115,4 +115,46 @@ function decode(payload, options) {
   }
 }
 
-module.exports = { extract, decode };
+// The native side answers each entry's name in `names` and its numbers in a Float64Array, six apiece (see
+// binding/archive_reading_jobs.cpp): objects made here by a literal are made many times faster than by the
+// host's property calls. Each name is replaced in place, so that no setter on the prototypes is consulted.
+const FIELDS = 6;
+function listingOf({ names, numbers }) {
+  for (let i = 0, at = 0; i < names.length; i++, at += FIELDS) {
+    const time = numbers[at + 4];
+    const bits = numbers[at + 5];
+    names[i] = { name: names[i], size: numbers[at], compressedSize: numbers[at + 1], method: numbers[at + 2],
+      encrypted: (bits & 1) !== 0, time: Number.isNaN(time) ? null : new Date(time), crc32: numbers[at + 3],
+      folder: (bits & 2) !== 0 };
+  }
+  return { entries: names };
+}
+
+function list(archivePath, options) {
+  try {
+    const { signal } = readOptions(options);
+    if (typeof archivePath !== 'string' || (signal !== undefined && !isAbortSignal(signal))) throw wrongArguments();
+    return run(signal, (settle, aborted) => native.list(archivePath, settle, aborted)).then(listingOf);
+  } catch (error) {
+    return Promise.reject(error);
+  }
+}
+
+// Enough for any manifest, and little enough that an entry declaring gigabytes is refused before it is read.
+const DEFAULT_MAX_BYTES = 64 * 1024 * 1024;
+
+function read(archivePath, name, options) {
+  try {
+    const { password, signal, maxBytes = DEFAULT_MAX_BYTES } = readOptions(options);
+    if (typeof archivePath !== 'string' || typeof name !== 'string' ||
+        (password !== undefined && typeof password !== 'string') ||
+        (signal !== undefined && !isAbortSignal(signal)) || !(Number.isSafeInteger(maxBytes) && maxBytes >= 0)) {
+      throw wrongArguments();
+    }
+    return run(signal, (settle, aborted) => native.read(archivePath, name, password, maxBytes, settle, aborted));
+  } catch (error) {
+    return Promise.reject(error);
+  }
+}
+
+module.exports = { extract, decode, list, read };

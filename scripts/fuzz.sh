@@ -49,8 +49,8 @@ run() { # target
   local work="$dir/corpus/$1" findings="$dir/findings/$1" scratch="$dir/tmp/$1" seeds=("$dir/seeds/$1") options=()
   case "$1" in
     # Archives keep their central directory at the end, so they must not be cut to libFuzzer's default length.
-    # Both archive targets start from the fixtures, the small ZipCrypto archives and the zip corpus.
-    extractor|extraction_ways)
+    # The archive targets start from the fixtures, the small ZipCrypto archives and the zip corpus.
+    extractor|extraction_ways|list_read)
       options+=(-max_len=65536)
       seeds=("$dir/seeds/extractor" "$dir/seeds/extraction_ways")
       [ ! -d "$corpus" ] || seeds+=("$corpus") ;;

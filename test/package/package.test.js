@@ -163,12 +163,18 @@ if (path !== built.path || info !== built.info || error !== null) {
 test('the shipped example of addon/promises runs from the installed package', () => {
   const ran = nodeIn(path.join('node_modules', 'addon', 'examples', 'promises.js'), { env: { ADDON_CONFIG: configPath } });
   assert.strictEqual(ran.status, 0, ran.stderr);
-  for (const line of ['report: 8 entries, 6 written, 2 passed over',
+  for (const line of ['report: 9 entries, 7 written, 2 passed over',
+    'read manifest.json: pack example, version 3, 4 files',
     '  passed over "../outside.txt": name leaves the destination',
     'decode(<37-byte payload>) = "Grüße from the payload producer"']) {
     assert.ok(ran.stdout.includes(`${line}\n`), ran.stdout);
   }
   assert.match(ran.stdout, /temporary files: 0\n/);
+  // The listing's times are local times of the example's archive, so the zone decides their text.
+  assert.match(ran.stdout, /^  manifest\.json: 40 bytes \(54 stored, encrypted\), \S+\n  readme\.txt: 33 bytes /m);
+  assert.match(ran.stdout, /^  logs\/: folder, \S+$/m);
+  assert.match(ran.stdout, new RegExp('^read with a wrong password: The password is wrong(, or the file is damaged)?\\. ' +
+    '\\(ADDON_\\w+, entry manifest\\.json: "Error -?\\d+ [\\w ]+ file \'manifest\\.json\' in zip"\\)$', 'm'));
 });
 
 test('TypeScript with module nodenext accepts the package in both module kinds and refuses misuse', () => {

@@ -5,7 +5,8 @@ import * as addon from '../..';
 import * as built from '../../build-info';
 import promises = require('addon/promises');
 import type {
-  ExtractOptions, ExtractProgress, ExtractReport, SkippedEntry, DecodeOptions, AddonError,
+  ExtractOptions, ExtractProgress, ExtractReport, SkippedEntry, DecodeOptions, AddonError, Listing, ListedEntry,
+  ReadOptions,
 } from 'addon/promises';
 
 addon.i(() => 'answer');
@@ -87,5 +88,26 @@ promises.decode(Buffer.from([0, 0]), { trace: 'no' });
 // @ts-expect-error the payload is a byte view, as d's
 promises.decode('payload');
 
-export { ok, texts, nothing, where, failure, useThePromises, bars, unpacked, unknownReason, describeFailure,
+// list and read: the entries' fields and a manifest's bytes.
+async function lookInside(): Promise<string> {
+  const listing: Listing = await promises.list('archive.zip', { signal: controller.signal });
+  const files: ListedEntry[] = listing.entries.filter((entry) => !entry.folder && entry.method === 8);
+  const when: number | undefined = files[0]?.time?.getTime();
+  const readOptions: ReadOptions = { password: 'password', maxBytes: 1 << 20, signal: controller.signal };
+  const manifest: Buffer = await promises.read('archive.zip', 'manifest.json', readOptions);
+  try {
+    await promises.read('archive.zip', 'missing.json');
+  } catch (error) {
+    if ((error as AddonError).code === 'ADDON_ENTRY_NOT_FOUND') return `${files.length} ${when}`;
+  }
+  return manifest.toString('utf8') + listing.entries.map(({ name, size, crc32 }) => `${name}${size}${crc32}`).join();
+}
+// @ts-expect-error the name of the entry to read is needed
+promises.read('archive.zip');
+// @ts-expect-error maxBytes is a number
+promises.read('archive.zip', 'manifest.json', { maxBytes: '1M' });
+// @ts-expect-error an entry's time is a Date or null, not a number
+const listedTime: number = ({} as ListedEntry).time;
+
+export { lookInside, listedTime, ok, texts, nothing, where, failure, useThePromises, bars, unpacked, unknownReason, describeFailure,
   fromPromises, unknownCode, entryNumber };

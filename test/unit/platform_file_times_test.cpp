@@ -96,6 +96,26 @@ TEST_F(SetFileTimes, LeavesTheTimeOfAnImpossibleDate) {
   }
 }
 
+// A listing tells the time that set_times gives the file, and none where it leaves the file's own.
+TEST_F(SetFileTimes, TellsInMillisecondsTheTimeItSets) {
+  for (const std::uint32_t date_time :
+       {dos(2015, 6, 3, 10, 30, 16), dos(1980, 1, 1, 0, 0, 0), dos(2107, 12, 31, 23, 59, 58)}) {
+    platform::WritableFile file = platform::Folder::open(root_).create_file("t.txt");
+    ASSERT_TRUE(file.is_open());
+    file.set_times(date_time);
+    file.close();
+    struct stat info {};
+    ASSERT_EQ(stat(path("t.txt").c_str(), &info), 0);
+    ASSERT_TRUE(std::filesystem::remove(path("t.txt")));
+    EXPECT_EQ(platform::milliseconds_of_dos_datetime(date_time), std::int64_t{info.st_mtime} * 1000)
+        << std::hex << date_time;
+  }
+  EXPECT_EQ(platform::milliseconds_of_dos_datetime(dos(2015, 6, 3, 10, 30, 16)), std::int64_t{1433327416} * 1000);
+  for (const std::uint32_t impossible : {0u, dos(2021, 2, 30, 0, 0, 0), dos(2021, 1, 1, 24, 0, 0)}) {
+    EXPECT_FALSE(platform::milliseconds_of_dos_datetime(impossible).has_value()) << std::hex << impossible;
+  }
+}
+
 // Each local time is the moment that mktime makes of it, in zones with summer times, half-hour changes and a
 // skipped day, at every half hour of the years around them: the skipped and repeated hours included. Walked in
 // order, mktime carries the offset of the half hour before into a repeated hour and so reads its first

@@ -3,12 +3,14 @@
 #include <napi.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 
 #include "archive/extraction.h"
 #include "common/secret_text.h"
 #include "config/scrambled_text.h"
+#include "binding/archive_reading_jobs.h"
 #include "binding/arguments.h"
 #include "binding/background_job.h"
 #include "binding/call_arguments.h"
@@ -167,6 +169,18 @@ bool aborted_meanwhile(Napi::Env env, const Napi::Value& aborted) {
   return binding::read_bool(Napi::Value(env, answer));
 }
 
+// The password given, else e's built-in one with the callback called now, on the calling thread.
+common::SecretText promise_password(Napi::Env env, const Napi::Value& given) {
+  common::SecretText password;
+  if (given.IsUndefined()) {
+    password = config::builtin_password_texts();
+    binding::append_secret_utf8(binding::call_host_callback(env), password);
+  } else {
+    binding::append_secret_utf8(given, password);
+  }
+  return password;
+}
+
 // extract(archivePath, destination, password or undefined, onProgress or undefined, threads, settle, aborted
 // or undefined) -> stop, or null when aborted() answered true: without a password, e's built-in one, the
 // callback called now, on the calling thread. threads is the pool's size, 0 for the default.
@@ -182,16 +196,48 @@ Napi::Value start_extraction(const binding::CallArguments& info) {
   settings.threads = static_cast<unsigned>(binding::read_int32(info[4]));
   std::string archive_path = binding::read_utf8(info[0]);
   std::string destination = binding::read_utf8(info[1]);
-  common::SecretText password;
-  if (builtin) {
-    password = config::builtin_password_texts();
-    binding::append_secret_utf8(binding::call_host_callback(env), password);
-  } else {
-    binding::append_secret_utf8(info[2], password);
-  }
+  common::SecretText password = promise_password(env, info[2]);
   if (aborted_meanwhile(env, info[6])) return env.Null();
   return binding::start_extraction_job(env, std::move(archive_path), std::move(destination), std::move(password),
                                        settings, info[3], info[5]);
+}
+
+// list(archivePath, settle, aborted or undefined) -> stop, or null as extract's
+Napi::Value start_list(const binding::CallArguments& info) {
+  Napi::Env env = info.env();
+  if (info.count() != 3 || !info[0].IsString() || !info[1].IsFunction() ||
+      !(info[2].IsUndefined() || info[2].IsFunction())) {
+    refuse_arguments();
+  }
+  std::string archive_path = binding::read_utf8(info[0]);
+  if (aborted_meanwhile(env, info[2])) return env.Null();
+  return binding::start_list_job(env, std::move(archive_path), info[1]);
+}
+
+// The most bytes that read takes, the caller's checked integer from 0 to 2^53 - 1.
+std::uint64_t read_byte_bound(const Napi::Value& value) {
+  constexpr double largest_exact = 9007199254740991.0;
+  const double bound = value.As<Napi::Number>().DoubleValue();
+  if (!(bound >= 0 && bound <= largest_exact)) refuse_arguments();
+  return static_cast<std::uint64_t>(bound);
+}
+
+// read(archivePath, name, password or undefined, maxBytes, settle, aborted or undefined) -> stop, or null as
+// extract's; without a password, e's built-in one as extract.
+Napi::Value start_read(const binding::CallArguments& info) {
+  Napi::Env env = info.env();
+  if (info.count() != 6 || !info[0].IsString() || !info[1].IsString() ||
+      !(info[2].IsUndefined() || info[2].IsString()) || !info[3].IsNumber() || !info[4].IsFunction() ||
+      !(info[5].IsUndefined() || info[5].IsFunction())) {
+    refuse_arguments();
+  }
+  const std::uint64_t max_bytes = read_byte_bound(info[3]);
+  std::string archive_path = binding::read_utf8(info[0]);
+  std::string name = binding::read_utf8(info[1]);
+  common::SecretText password = promise_password(env, info[2]);
+  if (aborted_meanwhile(env, info[5])) return env.Null();
+  return binding::start_read_job(env, std::move(archive_path), std::move(name), std::move(password), max_bytes,
+                                 info[4]);
 }
 
 // decode(payload, traced, settle, aborted or undefined) -> stop, or null as extract's
@@ -246,6 +292,8 @@ constexpr ExportRow export_table[] = {
 constexpr ExportRow promise_binding_table[] = {
     {"extract", 7, entry<start_extraction>},
     {"decode", 6, entry<start_decode>},
+    {"list", 4, entry<start_list>},
+    {"read", 4, entry<start_read>},
     {"stopJobs", 8, entry<stop_jobs>},
 };
 

@@ -13,6 +13,8 @@ constexpr std::size_t name_buffer_size = 256;
 
 }  // namespace
 
+bool is_too_long_to_look_up(const std::string& name) { return name.size() >= name_buffer_size; }
+
 std::vector<ArchiveEntry> list_entries(unzFile handle) {
   std::vector<ArchiveEntry> entries;
   // The walk ends where the directory's size says (the patched unzip.c), not at the end record's count.
@@ -28,7 +30,9 @@ std::vector<ArchiveEntry> list_entries(unzFile handle) {
     unz64_file_pos position{};
     if (unzGetFilePos64(handle, &position) != UNZ_OK) throw entry_info_failure();
     entries.push_back({std::string(name, length), static_cast<std::uint32_t>(info.dosDate), position,
-                       entries.size(), info.uncompressed_size});
+                       entries.size(), info.uncompressed_size, info.compressed_size,
+                       static_cast<std::uint32_t>(info.crc), static_cast<std::uint16_t>(info.compression_method),
+                       static_cast<std::uint16_t>(info.flag)});
     step = unzGoToNextFile(handle);
   }
   if (step != UNZ_END_OF_LIST_OF_FILE) throw entry_info_failure();
@@ -44,7 +48,7 @@ std::vector<ArchiveEntry> entries_to_write(const std::vector<ArchiveEntry>& entr
   std::vector<ArchiveEntry> written;
   std::unordered_map<std::string, std::size_t> written_at;
   for (const ArchiveEntry& entry : entries) {
-    if (entry.name.size() >= name_buffer_size) {  // too long to be looked up
+    if (is_too_long_to_look_up(entry.name)) {
       watch.passed_over(entry.record, entry.name, PassOverReason::name_too_long, 0);
       continue;
     }

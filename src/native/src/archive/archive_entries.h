@@ -16,10 +16,19 @@ struct ArchiveEntry {
   unz64_file_pos position;
   std::size_t record;  // its place in the directory, from 0
   std::uint64_t size;  // uncompressed, as the record says
+  // The rest of the record, as a listing shows it.
+  std::uint64_t compressed_size = 0;
+  std::uint32_t crc = 0;
+  std::uint16_t method = 0;
+  std::uint16_t flags = 0;
 };
 
 // Every record of the central directory in its order, those of empty names included.
 std::vector<ArchiveEntry> list_entries(unzFile handle);
+
+// Whether a listed name is one too long to be looked up: a stored name of 256 bytes or more, which the
+// listing cuts to its first 256 bytes.
+bool is_too_long_to_look_up(const std::string& name);
 
 // The entries to write: each name once, at its first record and with its last record's time; names too
 // long to be looked up and names that are not safe are passed over, and told to the watch, as are the later

@@ -33,7 +33,6 @@
 #include "archive/archive_entries.h"
 #include "archive/archive_failure.h"
 #include "archive/archive_messages.h"
-#include "archive/end_record_checks.h"
 #include "archive/entry_extraction.h"
 #include "archive/entry_names.h"
 #include "archive/held_entry_watch.h"
@@ -97,15 +96,10 @@ ArchiveExtractor::~ArchiveExtractor() = default;
 
 bool ArchiveExtractor::open() {
   close();
-  auto file = std::make_unique<platform::ArchiveFile>(archive_path_);
-  if (!file->is_open()) return false;
-  std::unique_ptr<OpenArchive> archive = open_archive(*file);
-  const zlib_filefunc64_def table = file->table();
-  const bool readable = archive->handle ? end_record_is_whole(archive->handle.get(), table)
-                                        : is_bare_end_record(table);
-  if (!readable) return false;
-  file_ = std::move(file);
-  archive_ = std::move(archive);
+  std::optional<CheckedArchive> opened = open_checked_archive(archive_path_);
+  if (!opened) return false;
+  file_ = std::move(opened->file);
+  archive_ = std::move(opened->archive);
   return true;
 }
 

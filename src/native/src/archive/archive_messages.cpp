@@ -63,4 +63,24 @@ ArchiveFailure writing_failure(const std::string& name, const std::string& outpu
                       "Error writing internal file '" + name + "' in zip to '" + output_path + "'", name);
 }
 
+ArchiveFailure entry_not_found_failure(const std::string& name) {
+  return ArchiveFailure(code::entry_not_found, "Error, no internal file '" + name + "' in zip", name);
+}
+
+ArchiveFailure entry_is_folder_failure(const std::string& name) {
+  return ArchiveFailure(code::entry_is_folder, "Error, the internal file '" + name + "' in zip is a folder", name);
+}
+
+ArchiveFailure entry_name_refused_failure(const std::string& name) {
+  return ArchiveFailure(code::entry_name_refused,
+                        "Error, the internal file '" + name + "' in zip has a name that is not extracted", name);
+}
+
+ArchiveFailure entry_too_big_failure(const std::string& name, std::uint64_t size, std::uint64_t most) {
+  return ArchiveFailure(code::entry_too_big,
+                        "Error, the internal file '" + name + "' in zip holds " + std::to_string(size) +
+                            " bytes, more than " + std::to_string(most),
+                        name);
+}
+
 }  // namespace archive

@@ -3,6 +3,7 @@
 // what is fixed.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "archive/archive_failure.h"
@@ -31,5 +32,13 @@ ArchiveFailure reading_failure(int code, const std::string& name);
 ArchiveFailure overlap_failure(const std::string& name);
 // The output file cannot be written whole.
 ArchiveFailure writing_failure(const std::string& name, const std::string& output_path);
+
+// An entry asked for by its name: none of that name, a folder entry, a name that extraction refuses to write
+// (too long to be looked up, or reaching outside the destination), or one that declares more bytes than the
+// caller takes.
+ArchiveFailure entry_not_found_failure(const std::string& name);
+ArchiveFailure entry_is_folder_failure(const std::string& name);
+ArchiveFailure entry_name_refused_failure(const std::string& name);
+ArchiveFailure entry_too_big_failure(const std::string& name, std::uint64_t size, std::uint64_t most);
 
 }  // namespace archive

@@ -26,7 +26,7 @@ bool is_supported(const unz_file_info64& info) {
 }  // namespace
 
 bool copy_entry(unzFile handle, const unz_file_info64& info, const ArchiveEntry& entry,
-                const common::SecretText& password, const ExtractionSettings& settings, OutputFile& file,
+                const common::SecretText& password, const ExtractionSettings& settings, EntrySink& sink,
                 const std::string& output_path, ExtractionWatch& watch) {
   const std::string& name = entry.name;
   if (!is_supported(info)) throw opening_failure(UNZ_BADZIPFILE, name);
@@ -58,7 +58,7 @@ bool copy_entry(unzFile handle, const unz_file_info64& info, const ArchiveEntry&
       const int count = unzReadCurrentFile(handle, buffer.get(), read_buffer_size);
       if (count == 0) break;
       if (count < 0) throw reading_failure(count, name);
-      if (!file.write(buffer.get(), static_cast<std::size_t>(count))) throw writing_failure(name, output_path);
+      if (!sink.write(buffer.get(), static_cast<std::size_t>(count))) throw writing_failure(name, output_path);
       copied += static_cast<ZPOS64_T>(count);
       watch.copied(static_cast<std::uint64_t>(count));
     }
@@ -68,9 +68,9 @@ bool copy_entry(unzFile handle, const unz_file_info64& info, const ArchiveEntry&
   // minizip checks the CRC only when the data reached the declared size; data that ends early fails here.
   if (copied != info.uncompressed_size) throw closing_failure(UNZ_CRCERROR, name);
 
-  const OutputFile::CommitResult committed = file.commit(entry.dos_datetime);
-  if (committed == OutputFile::CommitResult::write_failed) throw writing_failure(name, output_path);
-  return committed == OutputFile::CommitResult::committed;
+  const EntrySink::CommitResult committed = sink.commit(entry.dos_datetime);
+  if (committed == EntrySink::CommitResult::write_failed) throw writing_failure(name, output_path);
+  return committed == EntrySink::CommitResult::committed;
 }
 
 }  // namespace archive

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "archive/buffered_file_access.h"
 #include "platform/archive_file_access.h"
@@ -24,5 +26,19 @@ struct OpenArchive {
 // own: each thread that reads the archive opens it so. The handle is null when minizip cannot open it. The
 // file must outlive the result.
 std::unique_ptr<OpenArchive> open_archive(const platform::ArchiveFile& file);
+
+}  // namespace archive
+
+namespace archive {
+
+// An archive file opened once by its path, and minizip's reading of it.
+struct CheckedArchive {
+  std::unique_ptr<platform::ArchiveFile> file;
+  std::unique_ptr<OpenArchive> archive;  // reads file, so it goes first
+};
+
+// The archive at the narrow path, its end record checked for what minizip would misread there; none when
+// the file is missing, unreadable or not a zip archive ("Error loading zip file!").
+std::optional<CheckedArchive> open_checked_archive(const std::string& path);
 
 }  // namespace archive

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/entry_sink.h"
 #include "archive/extraction_watch.h"
 #include "platform/platform.h"
 
@@ -18,7 +19,7 @@ namespace archive {
 // leaves a partial file or destroys an existing one, and no existing file is ever opened for writing. Where
 // no temporary file can be made, a new output file is written under its own name. A file that the
 // extraction created and did not commit is removed; no other file is. The folders must outlive the file.
-class OutputFile {
+class OutputFile : public EntrySink {
  public:
   // With stays_open, a committed file stays open, for release_open().
   OutputFile(const platform::Folder& folder, std::string name, const platform::Folder& written_folder,
@@ -28,12 +29,11 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   // False once a write has failed.
-  bool write(const char* data, std::size_t size);
+  bool write(const char* data, std::size_t size) override;
 
-  enum class CommitResult { committed, write_failed, not_placed };
   // Writes what is buffered, sets the file's times from the MS-DOS date-time on the open file, closes it,
   // then moves a temporary file over the output file; a file that stays open is neither closed nor moved.
-  CommitResult commit(std::uint32_t dos_datetime);
+  CommitResult commit(std::uint32_t dos_datetime) override;
 
   // The committed file that stays open, of open_staged_file or open_unnamed_staged_file.
   platform::WritableFile release_open();

@@ -29,6 +29,12 @@ constexpr char entry_check[] = "ADDON_ENTRY_CHECK";
 constexpr char wrong_password[] = "ADDON_WRONG_PASSWORD";
 constexpr char entry_overlap[] = "ADDON_ENTRY_OVERLAP";
 constexpr char write_failed[] = "ADDON_WRITE_FAILED";
+// read(): no entry of that name, a folder entry, a name that extraction refuses to write, an entry whose
+// declared size passes the caller's bound.
+constexpr char entry_not_found[] = "ADDON_ENTRY_NOT_FOUND";
+constexpr char entry_is_folder[] = "ADDON_ENTRY_IS_FOLDER";
+constexpr char entry_name_refused[] = "ADDON_ENTRY_NAME_REFUSED";
+constexpr char entry_too_big[] = "ADDON_ENTRY_TOO_BIG";
 // A Promise-returning call whose work could not start: the system gave the module no thread to run it on.
 constexpr char no_thread[] = "ADDON_NO_THREAD";
 // A failure the module does not expect to reach script (a broken invariant), still coded.

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -160,6 +161,10 @@ class Folder {
   std::intptr_t handle_ = closed_handle;
   std::string path_;  // Windows names the children by it, under the handle's protection
 };
+
+// The moment that WritableFile::set_times gives a file for an MS-DOS date-time, in milliseconds since 1970
+// UTC; none for an impossible date, which set_times leaves unset.
+std::optional<std::int64_t> milliseconds_of_dos_datetime(std::uint32_t dos_datetime);
 
 // A number from the system's random source, which nothing outside the process can predict.
 std::uint32_t random_number();

@@ -178,7 +178,10 @@ int days_in_month(int year, int month) {
 
 }  // namespace
 
-void WritableFile::set_times(std::uint32_t dos_datetime) {
+namespace {
+
+// The seconds since the epoch that a valid MS-DOS date-time names as local time.
+std::optional<std::time_t> seconds_of_dos_datetime(std::uint32_t dos_datetime) {
   const std::uint32_t date = dos_datetime >> 16;
   const std::uint32_t time = dos_datetime & 0xFFFF;
   std::tm local{};
@@ -192,13 +195,27 @@ void WritableFile::set_times(std::uint32_t dos_datetime) {
   if (local.tm_mon < 0 || local.tm_mon > 11 || local.tm_mday < 1 ||
       local.tm_mday > days_in_month(local.tm_year + 1900, local.tm_mon + 1) || local.tm_hour > 23 ||
       local.tm_min > 59 || local.tm_sec > 59) {
-    return;
+    return std::nullopt;
   }
   const std::time_t seconds = seconds_of_local_time(local);
-  if (seconds == static_cast<std::time_t>(-1)) return;
+  if (seconds == static_cast<std::time_t>(-1)) return std::nullopt;
+  return seconds;
+}
+
+}  // namespace
+
+void WritableFile::set_times(std::uint32_t dos_datetime) {
+  const std::optional<std::time_t> seconds = seconds_of_dos_datetime(dos_datetime);
+  if (!seconds) return;
   // There is no creation time to set here; the last-access time is left as it is.
-  struct timespec times[2] = {{0, UTIME_OMIT}, {seconds, 0}};
+  struct timespec times[2] = {{0, UTIME_OMIT}, {*seconds, 0}};
   futimens(static_cast<int>(handle_), times);
+}
+
+std::optional<std::int64_t> milliseconds_of_dos_datetime(std::uint32_t dos_datetime) {
+  const std::optional<std::time_t> seconds = seconds_of_dos_datetime(dos_datetime);
+  if (!seconds) return std::nullopt;
+  return static_cast<std::int64_t>(*seconds) * 1000;
 }
 
 bool has_windows_file_names() { return false; }

@@ -90,16 +90,34 @@ bool WritableFile::write(const char* data, std::size_t size) {
   return true;
 }
 
-void WritableFile::set_times(std::uint32_t dos_datetime) {
-  FILETIME local, utc;
+namespace {
+
+// The UTC file time that an MS-DOS date-time names as local time; false for an impossible date.
+bool file_time_of_dos_datetime(std::uint32_t dos_datetime, FILETIME& utc) {
+  FILETIME local;
   if (!DosDateTimeToFileTime(static_cast<WORD>(dos_datetime >> 16), static_cast<WORD>(dos_datetime & 0xFFFF),
                              &local)) {
-    return;
+    return false;
   }
   // Uses the time-zone offset in force now, not the one at the entry's date.
-  if (!LocalFileTimeToFileTime(&local, &utc)) return;
+  return LocalFileTimeToFileTime(&local, &utc) != 0;
+}
+
+}  // namespace
+
+void WritableFile::set_times(std::uint32_t dos_datetime) {
+  FILETIME utc;
+  if (!file_time_of_dos_datetime(dos_datetime, utc)) return;
   // No last-access time: it stays as it is.
   SetFileTime(reinterpret_cast<HANDLE>(handle_), &utc, nullptr, &utc);
+}
+
+std::optional<std::int64_t> milliseconds_of_dos_datetime(std::uint32_t dos_datetime) {
+  FILETIME utc;
+  if (!file_time_of_dos_datetime(dos_datetime, utc)) return std::nullopt;
+  // File times count 100 ns from 1601; 11644473600 seconds lie between 1601 and 1970.
+  const std::uint64_t ticks = (static_cast<std::uint64_t>(utc.dwHighDateTime) << 32) | utc.dwLowDateTime;
+  return (static_cast<std::int64_t>(ticks) - 116444736000000000) / 10000;
 }
 
 bool WritableFile::close() {
