@@ -27,8 +27,8 @@ Placed place_unnamed_file(platform::WritableFile& file, const platform::Folder& 
   if (folder.link_file(file, name)) return close_placed(file, folder, name);
   if (over == Over::nothing) return Placed::not_moved;
   // Named beside its place first, then moved over what is there, as a named file is.
-  const std::optional<std::string> beside =
-      make_under_temporary_name(folder, [&](const std::string& candidate) { return folder.link_file(file, candidate); });
+  const std::optional<std::string> beside = make_under_temporary_name(
+      folder, [&](const std::string& candidate) { return folder.link_file(file, candidate); });
   if (!beside) return Placed::not_moved;
   const Placed placed = as_placed(folder.close_and_move(file, *beside, folder, name));
   if (placed != Placed::placed) folder.remove_file(*beside);
