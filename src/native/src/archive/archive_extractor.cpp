@@ -60,14 +60,13 @@ void open_destination(OutputFolders& folders, const std::string& destination) {
 // inodes and the descriptors: an entry that meets a limit of them is written again once the pool is given up,
 // its files ahead removed, and the call goes on as one thread, failing, or passing entries over, where one
 // thread does.
-void write_beside_pool(unzFile handle, const ArchiveEntry& entry, const std::string& output_path,
-                       const common::SecretText& password, const ExtractionSettings& settings,
+void write_beside_pool(unzFile handle, const ArchiveEntry& entry, const ExtractionCall& call,
                        std::optional<StagingPool>& pool, OutputFolders& folders, ExtractionWatch& watch) {
   HeldEntryWatch held(watch);
   bool met_a_limit = false;
   try {
     go_to_entry(handle, entry);
-    extract_entry(handle, entry, output_path, password, settings, folders, held);
+    extract_entry(handle, entry, call, folders, held);
     met_a_limit = held.met_a_limit();
   } catch (const ArchiveFailure& failure) {
     pool->keep_entered(folders);
@@ -82,7 +81,7 @@ void write_beside_pool(unzFile handle, const ArchiveEntry& entry, const std::str
     pool.reset();
     held.try_again();
     go_to_entry(handle, entry);
-    extract_entry(handle, entry, output_path, password, settings, folders, held);
+    extract_entry(handle, entry, call, folders, held);
   }
   held.tell_end();
 }
@@ -120,6 +119,7 @@ bool ArchiveExtractor::extract_all(const std::string& destination, ExtractionWat
   const std::size_t readers = std::min<std::size_t>(threads, written.size() / settings_.headers_per_reader);
   refuse_overlapping_entries(handle, written, *file_, static_cast<unsigned>(readers));
 
+  const ExtractionCall call{*file_, written, password_, settings_, destination};
   OutputFolders folders(destination);
   std::optional<StagingPool> pool;
   for (std::size_t index = 0; index < written.size(); ++index) {
@@ -129,16 +129,15 @@ bool ArchiveExtractor::extract_all(const std::string& destination, ExtractionWat
     // when there is an entry to write, so that a refused archive or one without entries makes nothing.
     if (index == 0) open_destination(folders, destination);
     if (pool && pool->place(index, entry, folders, watch)) continue;
-    const std::string output_path = compose_output_path(destination, entry.name);
     if (pool) {
-      write_beside_pool(handle, entry, output_path, password_, settings_, pool, folders, watch);
+      write_beside_pool(handle, entry, call, pool, folders, watch);
     } else {
       go_to_entry(handle, entry);
-      extract_entry(handle, entry, output_path, password_, settings_, folders, watch);
+      extract_entry(handle, entry, call, folders, watch);
     }
     // The first entry is through, in the destination made before it, as the serial way has them.
     if (index == 0 && threads > 1) {
-      pool.emplace(*file_, written, 1, password_, settings_, folders, watch, threads);
+      pool.emplace(call, 1, folders, watch, threads);
     }
   }
   return true;

@@ -25,9 +25,10 @@ bool is_supported(const unz_file_info64& info) {
 
 }  // namespace
 
-bool copy_entry(unzFile handle, const unz_file_info64& info, const ArchiveEntry& entry,
-                const common::SecretText& password, const ExtractionSettings& settings, EntrySink& sink,
-                const std::string& output_path, ExtractionWatch& watch) {
+bool copy_entry(unzFile handle, const unz_file_info64& info, const ArchiveEntry& entry, const ExtractionCall& call,
+                EntrySink& sink, ExtractionWatch& watch) {
+  const common::SecretText& password = call.password;
+  const ExtractionSettings& settings = call.settings;
   const std::string& name = entry.name;
   if (!is_supported(info)) throw opening_failure(UNZ_BADZIPFILE, name);
   // minizip decrypts every entry it is given a password for, so only encrypted entries get one.
@@ -58,7 +59,7 @@ bool copy_entry(unzFile handle, const unz_file_info64& info, const ArchiveEntry&
       const int count = unzReadCurrentFile(handle, buffer.get(), read_buffer_size);
       if (count == 0) break;
       if (count < 0) throw reading_failure(count, name);
-      if (!sink.write(buffer.get(), static_cast<std::size_t>(count))) throw writing_failure(name, output_path);
+      if (!sink.write(buffer.get(), static_cast<std::size_t>(count))) throw writing_failure(name, call.output_path(entry));
       copied += static_cast<ZPOS64_T>(count);
       watch.copied(static_cast<std::uint64_t>(count));
     }
@@ -69,7 +70,7 @@ bool copy_entry(unzFile handle, const unz_file_info64& info, const ArchiveEntry&
   if (copied != info.uncompressed_size) throw closing_failure(UNZ_CRCERROR, name);
 
   const EntrySink::CommitResult committed = sink.commit(entry.dos_datetime);
-  if (committed == EntrySink::CommitResult::write_failed) throw writing_failure(name, output_path);
+  if (committed == EntrySink::CommitResult::write_failed) throw writing_failure(name, call.output_path(entry));
   return committed == EntrySink::CommitResult::committed;
 }
 

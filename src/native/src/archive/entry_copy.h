@@ -4,19 +4,17 @@
 #include <string>
 
 #include "archive/archive_entries.h"
-#include "archive/extraction_settings.h"
-#include "archive/extraction_watch.h"
 #include "archive/entry_sink.h"
-#include "common/secret_text.h"
+#include "archive/extraction_call.h"
+#include "archive/extraction_watch.h"
 #include "unzip.h"
 
 namespace archive {
 
 // Copies the current entry, whose record is info, into the sink and commits it (an output file is placed at
-// its output path); false when it cannot be placed there. A failure throws its message, which names
-// output_path when writing fails. The watch hears of each piece and may stop the copy before any.
-bool copy_entry(unzFile handle, const unz_file_info64& info, const ArchiveEntry& entry,
-                const common::SecretText& password, const ExtractionSettings& settings, EntrySink& sink,
-                const std::string& output_path, ExtractionWatch& watch);
+// its output path); false when it cannot be placed there. A failure throws its message, which names the
+// entry's output path when writing fails. The watch hears of each piece and may stop the copy before any.
+bool copy_entry(unzFile handle, const unz_file_info64& info, const ArchiveEntry& entry, const ExtractionCall& call,
+                EntrySink& sink, ExtractionWatch& watch);
 
 }  // namespace archive

@@ -36,8 +36,7 @@ OpenedOutput prepare_output_file(OutputFolders& folders, const EntryPath& path) 
   }
 }
 
-void extract_entry(unzFile handle, const ArchiveEntry& entry, const std::string& output_path,
-                   const common::SecretText& password, const ExtractionSettings& settings, OutputFolders& folders,
+void extract_entry(unzFile handle, const ArchiveEntry& entry, const ExtractionCall& call, OutputFolders& folders,
                    ExtractionWatch& watch) {
   unz_file_info64 info{};
   if (unzGetCurrentFileInfo64(handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
@@ -54,7 +53,7 @@ void extract_entry(unzFile handle, const ArchiveEntry& entry, const std::string&
     return;
   }
   watch.entering(entry.name);
-  if (copy_entry(handle, info, entry, password, settings, *opened.file, output_path, watch)) {
+  if (copy_entry(handle, info, entry, call, *opened.file, watch)) {
     watch.written(entry.record, entry.name, entry.size);
   } else {
     watch.passed_over(entry.record, entry.name, PassOverReason::file_not_placed, entry.size);

@@ -6,10 +6,9 @@
 
 #include "archive/archive_entries.h"
 #include "archive/entry_names.h"
-#include "archive/extraction_settings.h"
+#include "archive/extraction_call.h"
 #include "archive/output_file.h"
 #include "archive/output_folders.h"
-#include "common/secret_text.h"
 #include "unzip.h"
 
 namespace archive {
@@ -20,8 +19,7 @@ OpenedOutput prepare_output_file(OutputFolders& folders, const EntryPath& path);
 
 // Writes the handle's current entry below the folders' destination, at output_path; an entry that cannot
 // be placed there is passed over. Either way the watch hears of it. A failure throws its message.
-void extract_entry(unzFile handle, const ArchiveEntry& entry, const std::string& output_path,
-                   const common::SecretText& password, const ExtractionSettings& settings, OutputFolders& folders,
+void extract_entry(unzFile handle, const ArchiveEntry& entry, const ExtractionCall& call, OutputFolders& folders,
                    ExtractionWatch& watch);
 
 }  // namespace archive

@@ -72,7 +72,9 @@ std::string read_entry(const std::string& archive_path, const std::string& name,
   }
   MemorySink sink(entry->size, name);
   watch.entering(name);
-  copy_entry(handle, info, *entry, password, settings, sink, name, watch);
+  const std::string in_memory;  // no output path
+  const ExtractionCall call{*opened->file, entries, password, settings, in_memory};
+  copy_entry(handle, info, *entry, call, sink, watch);
   return sink.take();
 }
 

@@ -73,20 +73,17 @@ unsigned pool_size(const ExtractionSettings& settings, std::size_t entries) {
   return threads < 2 ? 1 : static_cast<unsigned>(threads);
 }
 
-StagingPool::StagingPool(const platform::ArchiveFile& archive_file, const std::vector<ArchiveEntry>& entries,
-                         std::size_t first, const common::SecretText& password, const ExtractionSettings& settings,
-                         const OutputFolders& folders, const ExtractionWatch& watch, unsigned threads)
-    : archive_file_(archive_file),
-      entries_(entries),
-      password_(password),
-      settings_(settings),
+StagingPool::StagingPool(const ExtractionCall& call, std::size_t first, const OutputFolders& folders,
+                         const ExtractionWatch& watch, unsigned threads)
+    : call_(call),
+      entries_(call.entries),
       watch_(watch),
       destination_(folders.at(0).duplicate()),
-      meetings_(entries),
+      meetings_(entries_),
       kept_(meetings_.folder_count(), false),
       shared_folders_(destination_, meetings_, first, most_open_folders()),
-      schedule_(sizes_of(entries), first, entries_ahead_per_thread * threads, most_bytes_ahead, threads),
-      written_(entries.size()) {
+      schedule_(sizes_of(entries_), first, entries_ahead_per_thread * threads, most_bytes_ahead, threads),
+      written_(entries_.size()) {
   keep_entered(folders);
   share_entered(folders);
   // Entries that no thread writes are written at their turns.
@@ -276,7 +273,7 @@ StagingPool::Ahead StagingPool::place_ahead(const platform::Folder& folder, cons
 }
 
 void StagingPool::write_entries() {
-  const std::unique_ptr<OpenArchive> archive = open_archive(archive_file_);
+  const std::unique_ptr<OpenArchive> archive = open_archive(call_.archive_file);
   if (!archive->handle) return;
   while (const std::optional<std::size_t> claimed = schedule_.claim()) {
     const std::size_t index = *claimed;
@@ -311,7 +308,7 @@ std::optional<StagingPool::WrittenAhead> StagingPool::write_ahead(void* handle, 
     if (!staged.file) staged = open_staged_file(folder);
     if (!staged.file) return std::nullopt;
     AheadWatch watch([this] { return stopping(); });
-    if (!copy_entry(handle, info, entry, password_, settings_, *staged.file, entry.name, watch)) return std::nullopt;
+    if (!copy_entry(handle, info, entry, call_, *staged.file, watch)) return std::nullopt;
     return WrittenAhead{{}, std::move(staged.name), staged.file->release_open(), {}};
   } catch (...) {
     return std::nullopt;

@@ -25,14 +25,13 @@
 
 #include "archive/archive_entries.h"
 #include "archive/entry_names.h"
+#include "archive/extraction_call.h"
 #include "archive/extraction_settings.h"
 #include "archive/extraction_watch.h"
 #include "archive/output_folders.h"
 #include "archive/path_meetings.h"
 #include "archive/pool_schedule.h"
 #include "archive/shared_folders.h"
-#include "common/secret_text.h"
-#include "platform/archive_file_access.h"
 #include "platform/platform.h"
 #include "platform/thread_sync.h"
 
@@ -46,9 +45,8 @@ class StagingPool {
   // Writes the entries from `first` on into the destination, which the turns' folders must have entered, the
   // entries before having entered the folders they hold; asks the watch, from its threads, whether to stop. All
   // of its arguments must outlive it.
-  StagingPool(const platform::ArchiveFile& archive_file, const std::vector<ArchiveEntry>& entries,
-              std::size_t first, const common::SecretText& password, const ExtractionSettings& settings,
-              const OutputFolders& folders, const ExtractionWatch& watch, unsigned threads);
+  StagingPool(const ExtractionCall& call, std::size_t first, const OutputFolders& folders,
+              const ExtractionWatch& watch, unsigned threads);
   // Stops and joins the threads, then removes every file written or placed ahead that was not taken, and the
   // folders that no turn entered.
   ~StagingPool();
@@ -102,10 +100,8 @@ class StagingPool {
   platform::Folder walk_to(const std::vector<std::string>& names, std::size_t count) const;
   bool stopping() const;
 
-  const platform::ArchiveFile& archive_file_;  // the call's, which every thread reads
+  const ExtractionCall& call_;
   const std::vector<ArchiveEntry>& entries_;
-  const common::SecretText& password_;
-  const ExtractionSettings& settings_;
   const ExtractionWatch& watch_;
   platform::Folder destination_;
   const PathMeetings meetings_;
