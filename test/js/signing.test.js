@@ -39,6 +39,10 @@ const boundTexts = [340, 341, 342].flatMap((units) => [
   [`${units} units, surrogate pairs with one cut at the end`, '😀'.repeat(units >> 1) + (units & 1 ? '\ud83d' : '')],
   [`${units} units, a pair across the bound`, 'é'.repeat(units - 2) + '😀'],
   [`${units} units with U+0000 at both ends`, `\u0000${'ü'.repeat(units - 2)}\u0000`],
+  // A long text is first read as ASCII into room for one byte a unit: these fill that room exactly, or leave a
+  // byte of it over, with a character of more bytes among them.
+  [`${units} units, one two-byte character first`, `é${'a'.repeat(units - 2)}`],
+  [`${units} units, one two-byte character last`, `${'a'.repeat(units - 1)}é`],
 ]);
 
 // Past 2^22 units a text takes two steps (its UTF-8 length, then its bytes) rather than one conversion.

@@ -28,6 +28,7 @@
 #include "signing/request_token.h"
 #include "signing/sized_text.h"
 #include "signing/url_signer.h"
+#include "text/utf8_reading.h"
 
 namespace {
 
@@ -129,7 +130,27 @@ Napi::Value decode_payload(const binding::CallArguments& info) {
 
 // pwd(password): a long password is read straight into the end of its digest's room and encoded there in
 // place, so the call makes one block of that size rather than one for the password and one for the digest.
-// A short password's digest is far within the host's longest string; a long one's is measured first.
+// A short password's digest is far within the host's longest string. A long one is first taken to be ASCII, as
+// long texts mostly are, and read in one step into the room that its UTF-16 length gives; only a text with
+// other characters, or whose digest that guess would refuse, is measured and read again.
+// The digest of a password of `units` UTF-16 units taken as ASCII, read in one step; false, the digest's room
+// dropped, when the text holds other characters or the digest would be too long, which the caller then measures.
+bool read_ascii_password_digest(const Napi::Value& value, std::size_t units, signing::SizedText& digest) {
+  const std::size_t size = signing::password_digest_size(units);
+  if (size > binding::longest_host_string) return false;
+  char* room = digest.make_room(size);
+  char* password = room + size - units;
+  // A text of other characters takes more bytes than units: the room then holds only part of it.
+  const std::size_t copied = binding::copy_utf8_within(value, password, units);
+  const bool ascii = copied == units && text::ascii_run({password, units}, 0) == units;
+  if (!ascii) {
+    digest.make_room(0);
+    return false;
+  }
+  signing::write_password_digest({password, units}, room);
+  return true;
+}
+
 Napi::Value digest_password(const binding::CallArguments& info) {
   Napi::Env env = info.env();
   binding::accept_call(info, 1, {0});
@@ -139,7 +160,7 @@ Napi::Value digest_password(const binding::CallArguments& info) {
     const binding::Utf8Argument password(info[0], units);
     const std::size_t size = signing::password_digest_size(password.text().size());
     signing::write_password_digest(password.text(), digest.make_room(size));
-  } else {
+  } else if (!read_ascii_password_digest(info[0], units, digest)) {
     const std::size_t length = binding::utf8_length(info[0]);
     const std::size_t size = signing::password_digest_size(length);
     binding::check_ascii_result(size);

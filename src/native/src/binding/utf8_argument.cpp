@@ -27,6 +27,14 @@ void copy_utf8(const Napi::Value& value, char* out, std::size_t length) {
   }
 }
 
+std::size_t copy_utf8_within(const Napi::Value& value, char* out, std::size_t room) {
+  std::size_t copied = 0;
+  if (napi_get_value_string_utf8(value.Env(), value, out, room + 1, &copied) != napi_ok) {
+    throw_host_failure(value.Env());
+  }
+  return copied;
+}
+
 Utf8Argument::Utf8Argument(const Napi::Value& value, std::size_t units) {
   char* room = room_;
   std::size_t room_bytes = room_size;

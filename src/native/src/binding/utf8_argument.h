@@ -17,6 +17,9 @@ std::size_t utf16_units(const Napi::Value& value);
 // `length` + 1 bytes (the host writes a terminator behind the text).
 std::size_t utf8_length(const Napi::Value& value);
 void copy_utf8(const Napi::Value& value, char* out, std::size_t length);
+// One step instead of two where the length is guessed: the bytes of whole characters that fit in `room` bytes
+// (and the terminator behind them), and how many those are.
+std::size_t copy_utf8_within(const Napi::Value& value, char* out, std::size_t room);
 
 // The UTF-8 bytes of a string argument, valid while the object lives. A UTF-16 unit never takes more than
 // three UTF-8 bytes, so room for 3 x units + 1 bytes always holds the text and its terminator: a short text is

@@ -9,19 +9,6 @@ namespace {
 
 constexpr char32_t replacement = 0xFFFD;
 
-// The length of the run of ASCII bytes at `from`, eight bytes a step while they last.
-std::size_t ascii_run(std::string_view bytes, std::size_t from) {
-  std::size_t i = from;
-  while (bytes.size() - i >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes.data() + i, sizeof word);
-    if ((word & 0x8080808080808080u) != 0) break;
-    i += 8;
-  }
-  while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
-  return i - from;
-}
-
 // Hands a sink each run of ASCII bytes (sink.ascii) and each other character (sink.character), the sequence
 // in progress kept across pieces.
 class Utf8Decoder {
@@ -142,6 +129,18 @@ void read_freeing(std::vector<std::string>& pieces, Sink& sink) {
 }
 
 }  // namespace
+
+std::size_t ascii_run(std::string_view bytes, std::size_t from) {
+  std::size_t i = from;
+  while (bytes.size() - i >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, sizeof word);
+    if ((word & 0x8080808080808080u) != 0) break;
+    i += 8;
+  }
+  while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+  return i - from;
+}
 
 Utf16Measure measure_utf8(const std::vector<std::string>& pieces) {
   Utf8Decoder decoder;

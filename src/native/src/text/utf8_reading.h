@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace text {
@@ -13,6 +14,9 @@ struct Utf16Measure {
   std::size_t units = 0;  // of the host's string, two for a character past U+FFFF
   bool latin1 = true;     // every character below U+0100, so that the string takes one byte a character
 };
+
+// The length of the run of ASCII bytes at `from`, eight bytes a step while they last.
+std::size_t ascii_run(std::string_view bytes, std::size_t from);
 
 Utf16Measure measure_utf8(const std::vector<std::string>& pieces);
 
