@@ -23,6 +23,9 @@ export WINEPREFIX=${WINEPREFIX:-$build_root/win32-${ADDON_WINE_ARCH:-ia32}/$pref
 export WINEDEBUG=${WINEDEBUG:--all}
 node_exe="$root/.deps/$package/bin/node.exe"
 [ -f "$node_exe" ] || { echo "wine-node.sh: $node_exe missing: run scripts/setup.sh" >&2; exit 2; }
+# On the Windows PATH, as an installed Node.js is, for the commands that start `node` (npm's scripts through cmd).
+node_dir="Z:$(dirname "$node_exe")"
+export WINEPATH="${node_dir//\//\\}${WINEPATH:+;$WINEPATH}"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
   "$loader" wineboot -i >/dev/null 2>&1
