@@ -84,7 +84,7 @@ for part in "${parts[@]}"; do
       passed=1
       for arch in ia32 x64; do
         ADDON_MODULE="$ADDON_BUILD_ROOT/win32-$arch/addon.node" ADDON_WINE_ARCH=$arch ADDON_WINE_CODEPAGE=932 \
-          bash scripts/wine-node.sh --test test/js/codepage.test.js || passed=
+          ADDON_EXPECTED_CODEPAGE=932 bash scripts/wine-node.sh --test test/js/codepage.test.js || passed=
       done
       [ -n "$passed" ] || failed+=("$part") ;;
     sanitize) sanitized || failed+=("$part") ;;

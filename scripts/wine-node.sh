@@ -16,7 +16,12 @@ esac
 prefix_name=wineprefix
 case "${ADDON_WINE_CODEPAGE:-}" in
   '') ;;
-  932) export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8; prefix_name=wineprefix-932 ;;
+  932)
+    # Without the locale wine falls back to code page 1252, silently.
+    locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\?8' ||
+      { echo "wine-node.sh: no locale ja_JP.UTF-8 for code page 932: run scripts/setup.sh" >&2; exit 2; }
+    export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+    prefix_name=wineprefix-932 ;;
   *) echo "wine-node.sh: ADDON_WINE_CODEPAGE must be unset or 932" >&2; exit 2 ;;
 esac
 export WINEPREFIX=${WINEPREFIX:-$build_root/win32-${ADDON_WINE_ARCH:-ia32}/$prefix_name}

@@ -27,6 +27,12 @@ const codePage = process.platform === 'win32' ? ansiCodePage() : null;
 const skip = codePage === null ? 'names are bytes outside Windows'
   : codePage !== 932 && `the ANSI code page is ${codePage}, not 932`;
 
+// A run for code page 932 must not pass by skipping: the runner names the code page it set up.
+const expected = process.env.ADDON_EXPECTED_CODEPAGE;
+test('the host has the ANSI code page that the run set up', { skip: !expected && 'no code page set up' }, () => {
+  assert.strictEqual(codePage, Number(expected));
+});
+
 // Each name and flags of the central directory, read from the archive's bytes.
 function storedNames(bytes) {
   const end = bytes.lastIndexOf(Buffer.from('PK\x05\x06', 'latin1'));
