@@ -14,7 +14,7 @@ debian_packages=(
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   libgtest-dev libbenchmark-dev
   wine wine32:i386 wine64
-  zip unzip p7zip-full python3 tzdata acl
+  zip unzip p7zip-full python3 tzdata acl locales
   clang libclang-rt-14-dev libssl-dev valgrind
 )
 
@@ -90,6 +90,12 @@ for pin in "${to_fetch[@]}"; do
   rm -rf "$deps/$source-"[0-9]* "$deps/${source}_"*
   mv "$fetched"/* "$deps/" && rmdir "$fetched"
 done
+
+# The Japanese locale, under which wine gives the Windows hosts the ANSI code page 932 (ADDON_WINE_CODEPAGE=932
+# of wine-node.sh): wine takes the code page from the Unix locale, which must exist for that.
+if ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\?8'; then
+  as_root localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+fi
 
 # npm packages of the project (node-addon-api, node-api-headers), exactly as the lock file pins them.
 if [ ! -f "$root/node_modules/.package-lock.json" ] || [ "$root/package-lock.json" -nt "$root/node_modules/.package-lock.json" ]; then

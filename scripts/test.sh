@@ -6,16 +6,20 @@
 # The part "sanitize" runs the unit tests and the Linux script tests once more against a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer. The part "fuzz" replays the fuzz regression inputs and runs
 # each libFuzzer target for ADDON_FUZZ_SECONDS (default 15) on its corpus (scripts/fuzz.sh). The part
-# "valgrind" runs the lifecycle children of the Linux module under valgrind.
+# "valgrind" runs the lifecycle children of the Linux module under valgrind. The part "wine932" runs the tests of
+# names in a double-byte code page (test/js/codepage.test.js) in both Windows hosts under the Japanese locale,
+# whose ANSI code page is 932; it is not in the default run.
 # The part "package" packs the package, installs it into a scratch application and uses it from there.
-# Usage: test.sh [unit|linux|wine|wine64|sanitize|fuzz|valgrind|package]... (default: all). Fails if any part fails.
+# Usage: test.sh [unit|linux|wine|wine64|wine932|sanitize|fuzz|valgrind|package]... (default: all but wine932).
+# Fails if any part fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export ADDON_BUILD_ROOT=${ADDON_BUILD_ROOT:-$root/src/native/build}
 export ADDON_CONFIG=$(realpath "${ADDON_CONFIG:-$root/config/development.json}")
 parts=("$@")
-known_parts=(unit linux wine wine64 sanitize fuzz valgrind package)
-[ ${#parts[@]} -gt 0 ] || parts=("${known_parts[@]}")
+default_parts=(unit linux wine wine64 sanitize fuzz valgrind package)
+known_parts=("${default_parts[@]}" wine932)
+[ ${#parts[@]} -gt 0 ] || parts=("${default_parts[@]}")
 for part in "${parts[@]}"; do
   [[ " ${known_parts[*]} " == *" $part "* ]] ||
     { echo "test.sh: unknown part '$part' (${known_parts[*]})" >&2; exit 2; }
@@ -30,6 +34,7 @@ needs() { # part
     linux|valgrind) echo linux fixtures ;;
     wine) echo win32 fixtures ;;
     wine64) echo win64 fixtures ;;
+    wine932) echo win32 win64 fixtures ;;
     sanitize|fuzz) echo fixtures ;;
     package) echo linux win32 win64 ;;
   esac
@@ -75,6 +80,13 @@ for part in "${parts[@]}"; do
       failed+=("$part") ;;
     wine64) ADDON_MODULE="$ADDON_BUILD_ROOT/win32-x64/addon.node" ADDON_WINE_ARCH=x64 bash scripts/wine-node.sh --test \
       "${script_tests[@]}" || failed+=("$part") ;;
+    wine932)
+      passed=1
+      for arch in ia32 x64; do
+        ADDON_MODULE="$ADDON_BUILD_ROOT/win32-$arch/addon.node" ADDON_WINE_ARCH=$arch ADDON_WINE_CODEPAGE=932 \
+          ADDON_EXPECTED_CODEPAGE=932 bash scripts/wine-node.sh --test test/js/codepage.test.js || passed=
+      done
+      [ -n "$passed" ] || failed+=("$part") ;;
     sanitize) sanitized || failed+=("$part") ;;
     fuzz) bash scripts/fuzz.sh all "${ADDON_FUZZ_SECONDS:-15}" || failed+=("$part") ;;
     valgrind) ADDON_MODULE="$ADDON_BUILD_ROOT/linux-x64/addon.node" node --test test/valgrind/ || failed+=("$part") ;;

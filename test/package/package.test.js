@@ -59,7 +59,7 @@ test('the tarball holds the entry points, declarations, command, notices, the gu
       'lib/loader.js', 'lib/targets.js', 'lib/configuration-rules.js', 'lib/payload-encoder.js',
       'lib/payload-encoder.d.ts', 'bin/encode-payload.js',
       'docs/service-and-producers.md', 'docs/behaviour.md', 'docs/reference.md', 'docs/development.md',
-      'docs/performance.md',
+      'docs/performance.md', 'docs/windows-release-checklist.md',
       'examples/demo.js', 'examples/promises.js', 'examples/encrypted-zip.js',
       ...TARGETS.flatMap((target) => [`prebuilds/${target}/addon.node`, `prebuilds/${target}/build-info.json`])];
     assert.deepStrictEqual(listed.sort(), expected.sort());
@@ -109,7 +109,7 @@ test('every link of the README, the changelog, the notices and the guides resolv
   }
   assert.deepStrictEqual(broken, []);
   for (const page of ['docs/reference.md', 'docs/development.md', 'docs/performance.md', 'docs/behaviour.md',
-    'docs/service-and-producers.md', 'README.md', 'CHANGELOG.md']) {
+    'docs/service-and-producers.md', 'docs/windows-release-checklist.md', 'README.md', 'CHANGELOG.md']) {
     assert.ok(linked.has(page), `nothing links to ${page}`);
   }
 });
