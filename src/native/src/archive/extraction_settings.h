@@ -13,9 +13,9 @@ struct ExtractionSettings {
   // takes some 50 microseconds to start and join in Linux but nearly 2 ms under wine, while decrypting 1 MiB
   // takes about 8 ms: below that the gain would be lost in the 32-bit Windows host.
   std::uint64_t read_ahead_threshold = std::uint64_t{1} << 20;
-  // Threads that write entries ahead of their turn: 0 takes one per processor, at most what the file system
-  // serves (8 on Linux, 4 on Windows), for archives of pool_threshold entries or more; 1 writes every entry on
-  // the calling thread alone.
+  // Threads that write entries ahead of their turn: 0 takes one per processor the process may use (its
+  // affinity), at most what the file system serves (8 on Linux, 4 on Windows), for archives of pool_threshold
+  // entries or more; 1 writes every entry on the calling thread alone.
   unsigned threads = 0;
   // With threads 0, fewer entries than this are all written on the calling thread, where starting threads
   // (nearly 2 ms each under wine) would cost more than they save.

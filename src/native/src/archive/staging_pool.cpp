@@ -66,8 +66,7 @@ unsigned pool_size(const ExtractionSettings& settings, std::size_t entries) {
   std::size_t threads = settings.threads;
   if (threads == 0) {
     if (entries < settings.pool_threshold) return 1;
-    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-    threads = std::min(processors, platform::file_writers_served());
+    threads = std::min(platform::usable_processors(), platform::file_writers_served());
   }
   threads = std::min({threads, entries, affordable});
   return threads < 2 ? 1 : static_cast<unsigned>(threads);

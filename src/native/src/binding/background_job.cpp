@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "binding/failures.h"
+#include "platform/platform.h"
 #include "platform/thread_sync.h"
 
 namespace binding {
@@ -26,7 +27,7 @@ void* message_data(const char& message) { return const_cast<char*>(&message); }
 // Never destroyed: static destruction runs in exit(), while idle threads may still wait in it.
 common::JobThreads& job_threads() {
   static common::JobThreads* const threads = new common::JobThreads(
-      std::min(most_job_threads, std::max(1u, std::thread::hardware_concurrency())), idle_thread_limit);
+      std::min(most_job_threads, platform::usable_processors()), idle_thread_limit);
   return *threads;
 }
 

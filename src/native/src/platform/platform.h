@@ -179,6 +179,10 @@ bool open_folders_stay_in_place();
 // How many threads writing files at once the file system serves to good effect: more gain nothing.
 unsigned file_writers_served();
 
+// The processors this process may run on (its affinity), as Node's os.availableParallelism() counts them; at
+// least 1.
+unsigned usable_processors();
+
 // How many more files and folders the process may hold open at once, as far as the system limits them.
 std::size_t spare_open_files();
 

@@ -1,15 +1,18 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sched.h>
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <thread>
 
 #include "platform/local_time_posix.h"
 #include "platform/platform.h"
@@ -226,6 +229,13 @@ bool open_folders_stay_in_place() { return false; }
 // Files made in different folders at once are made in parallel: 8 took a third less time than 4 with 1000
 // and with 16000 small entries.
 unsigned file_writers_served() { return 8; }
+
+unsigned usable_processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+}
 
 // The descriptor limit less those open now, counted in /proc (the one the count opens among them).
 std::size_t spare_open_files() {

@@ -411,6 +411,15 @@ bool open_folders_stay_in_place() { return true; }
 // with 1000 small entries and a tenth slower with 16000.
 unsigned file_writers_served() { return 4; }
 
+unsigned usable_processors() {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0) return 1;
+  unsigned count = 0;
+  for (; process != 0; process &= process - 1) ++count;
+  return count;
+}
+
 // A process's handles are limited only by its memory, some sixteen million of them.
 std::size_t spare_open_files() { return SIZE_MAX; }
 
