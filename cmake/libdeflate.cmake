@@ -5,7 +5,6 @@
 pinned_debian_source(libdeflate libdeflate_dir)
 set(libdeflate_patches 0001-refuse-what-zlib-refuses.patch)
 
-find_program(PATCH_EXECUTABLE patch REQUIRED)
 # The patched files, and x86/decompress_impl.h, which includes the template from its own folder's parent.
 set(libdeflate_copied lib/deflate_decompress.c lib/decompress_template.h lib/x86/decompress_impl.h)
 set(libdeflate_work "${CMAKE_BINARY_DIR}/libdeflate/patching")
@@ -14,19 +13,7 @@ file(REMOVE_RECURSE "${libdeflate_work}")
 foreach(file IN LISTS libdeflate_copied)
   configure_file("${libdeflate_dir}/${file}" "${libdeflate_work}/${file}" COPYONLY)
 endforeach()
-foreach(patch_name IN LISTS libdeflate_patches)
-  set(patch_file "${ADDON_ROOT}/cmake/libdeflate/patches/${patch_name}")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch_file}")
-  execute_process(COMMAND "${PATCH_EXECUTABLE}" --batch --forward --fuzz=0 --no-backup-if-mismatch
-      --reject-file=- -p1 -d "${libdeflate_work}" -i "${patch_file}"
-    RESULT_VARIABLE patch_failed OUTPUT_VARIABLE patch_output ERROR_VARIABLE patch_output)
-  if(patch_failed)
-    string(STRIP "${patch_output}" patch_output)
-    message(NOTICE "${patch_output}")
-    message(FATAL_ERROR "cmake/libdeflate/patches/${patch_name} does not apply to ${libdeflate_dir} (the "
-      "report of patch is above). Refresh the patch for this libdeflate version.")
-  endif()
-endforeach()
+apply_patches(libdeflate "${libdeflate_dir}" TARGET -p1 -d "${libdeflate_work}" PATCHES ${libdeflate_patches})
 # Copied only on change, so that a new configuration does not rebuild libdeflate.
 foreach(file IN LISTS libdeflate_copied)
   execute_process(COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${libdeflate_work}/${file}"

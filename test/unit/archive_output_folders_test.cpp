@@ -14,18 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 using archive::make_folders;
 using archive::normalize_folder_path;
-using archive::parent_folder;
-
-TEST(ParentFolder, CutsAtTheLastSeparatorOfEitherKind) {
-  struct Case {
-    const char* path;
-    const char* expected;
-  };
-  for (const Case c : {Case{"", ""}, Case{"a", ""}, Case{"a/b", "a"}, Case{"a\\b", "a"}, Case{"a/b/", "a/b"},
-                       Case{"/x", ""}, Case{"C:\\out/a/b/c.txt", "C:\\out/a/b"}, Case{"a/b\\c/d", "a/b\\c"}}) {
-    EXPECT_EQ(parent_folder(c.path), c.expected) << c.path;
-  }
-}
 
 TEST(NormalizeFolderPath, FollowsTheFolderRules) {
   struct Case {

@@ -39,15 +39,20 @@ Napi::Value run_extraction(Napi::Env env, const std::string& archive_path, const
   });
 }
 
-// e(archivePath, destination): the built-in password is the two fixed texts and the callback's answer.
+// e's password: the two fixed texts and the callback's answer, the callback called now, on the calling thread.
+common::SecretText builtin_password(Napi::Env env) {
+  common::SecretText password = config::builtin_password_texts();
+  binding::append_secret_utf8(binding::call_host_callback(env), password);
+  return password;
+}
+
+// e(archivePath, destination)
 Napi::Value extract_with_builtin_password(const binding::CallArguments& info) {
   Napi::Env env = info.env();
   binding::accept_call(info, 2, {0, 1});
   const std::string archive_path = binding::read_utf8(info[0]);
   const std::string destination = binding::read_utf8(info[1]);
-  common::SecretText password = config::builtin_password_texts();
-  binding::append_secret_utf8(binding::call_host_callback(env), password);
-  return run_extraction(env, archive_path, destination, std::move(password));
+  return run_extraction(env, archive_path, destination, builtin_password(env));
 }
 
 // u(archivePath, destination, password)
@@ -117,10 +122,8 @@ std::string accept_payload(const binding::CallArguments& info) {
 // d(payload)
 Napi::Value decode_payload(const binding::CallArguments& info) {
   Napi::Env env = info.env();
-  // No character takes more than three UTF-8 bytes: past three times the host's longest string, no string
-  // can hold the output, and the stage stops there.
   payload::InflatedPayload inflated =
-      payload::inflate_payload(accept_payload(info), 3 * binding::longest_host_string, payload::Trace::written,
+      payload::inflate_payload(accept_payload(info), binding::longest_decoded_output, payload::Trace::written,
                                payload::StopCheck(), [env] { binding::ask_collector_for_room(env); });
   text::HostText text = binding::with_room_from_collector(env, [&] {
     return payload::decoded_text(inflated, binding::longest_host_string);
@@ -190,15 +193,11 @@ bool aborted_meanwhile(Napi::Env env, const Napi::Value& aborted) {
   return binding::read_bool(Napi::Value(env, answer));
 }
 
-// The password given, else e's built-in one with the callback called now, on the calling thread.
+// The password given, else e's built-in one.
 common::SecretText promise_password(Napi::Env env, const Napi::Value& given) {
+  if (given.IsUndefined()) return builtin_password(env);
   common::SecretText password;
-  if (given.IsUndefined()) {
-    password = config::builtin_password_texts();
-    binding::append_secret_utf8(binding::call_host_callback(env), password);
-  } else {
-    binding::append_secret_utf8(given, password);
-  }
+  binding::append_secret_utf8(given, password);
   return password;
 }
 

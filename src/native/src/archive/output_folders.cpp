@@ -39,12 +39,6 @@ void resolve_parent_steps(std::string& path) {
 
 }  // namespace
 
-std::string parent_folder(const std::string& path) {
-  const std::size_t last = path.find_last_of("/\\");
-  if (last == std::string::npos) return {};
-  return path.substr(0, last);
-}
-
 std::string normalize_folder_path(const std::string& path) {
   std::string result = path;
   std::replace(result.begin(), result.end(), '\\', '/');

@@ -11,9 +11,6 @@
 
 namespace archive {
 
-// Everything before the last separator; empty when there is none.
-std::string parent_folder(const std::string& path);
-
 // The folder path with "/" separators, without "./" and "//" steps, and with parent steps resolved.
 std::string normalize_folder_path(const std::string& path);
 

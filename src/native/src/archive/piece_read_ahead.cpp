@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "common/assertions.h"
+#include "common/secure_wipe.h"
 
 namespace archive {
 
@@ -28,16 +29,21 @@ PieceReadAhead::PieceReadAhead(unzFile handle) : handle_(handle) {
 }
 
 PieceReadAhead::~PieceReadAhead() {
-  if (!thread_.joinable()) return;
-  {
-    const std::lock_guard<platform::Lock> lock(mutex_);
-    stopping_ = true;
+  if (thread_.joinable()) {
+    {
+      const std::lock_guard<platform::Lock> lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+    // Cannot fail: the entry stays open while the read-ahead lives.
+    const int ended = unzEndCurrentFilePieceSource(handle_, given_keys_.data());
+    ADDON_ASSERT(ended == UNZ_OK);
   }
-  changed_.notify_all();
-  thread_.join();
-  // Cannot fail: the entry stays open while the read-ahead lives.
-  const int ended = unzEndCurrentFilePieceSource(handle_, given_keys_.data());
-  ADDON_ASSERT(ended == UNZ_OK);
+  // The keys come from the password: each copy goes with the read-ahead.
+  common::secure_wipe(keys_after_.data(), sizeof keys_after_);
+  common::secure_wipe(given_keys_.data(), sizeof given_keys_);
+  common::secure_wipe(reader_.keys, sizeof reader_.keys);
 }
 
 int PieceReadAhead::give_piece(voidpf opaque, char* buffer, uInt size) {

@@ -15,12 +15,10 @@ class DecodeJob : public BackgroundJob {
   DecodeJob(std::string body, payload::Trace trace) : body_(std::move(body)), trace_(trace) {}
 
  private:
-  // As d: no character takes more than three UTF-8 bytes, so the stage stops past three times the host's
-  // longest string.
   void run() override {
     try {
-      payload::InflatedPayload inflated = payload::inflate_payload(std::move(body_), 3 * longest_host_string,
-                                                                   trace_, [this] { return stop_requested(); });
+      payload::InflatedPayload inflated = payload::inflate_payload(std::move(body_), longest_decoded_output, trace_,
+                                                                   [this] { return stop_requested(); });
       text_ = payload::decoded_text(std::move(inflated), longest_host_string);
     } catch (const payload::InflateStopped&) {
       note_stopped();

@@ -17,6 +17,10 @@ namespace binding {
 constexpr std::size_t longest_host_string =
     sizeof(void*) == 4 ? (std::size_t{1} << 28) - 16 : (std::size_t{1} << 29) - 24;
 
+// No character takes more than three UTF-8 bytes: past this much decoded output no string can hold it, and
+// decoding stops there.
+constexpr std::size_t longest_decoded_output = 3 * longest_host_string;
+
 // Throws text::TextTooLong for an ASCII result of more bytes than the host's longest string, so that a
 // result is measured before its room is asked for.
 void check_ascii_result(std::size_t size);

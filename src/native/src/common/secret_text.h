@@ -4,6 +4,7 @@
 //   the signing key, joined for each signature           url_signer's stack room, wiped after use
 //   HMAC-SHA1 and SHA-1 state (key blocks, pads)         wiped when a digest is finished
 //   pwd's password                                       Utf8Argument's room, or the digest's own block
+//   the ZipCrypto keys that the read-ahead copies        PieceReadAhead's slots, wiped when it ends
 // Everything here wipes with common::secure_wipe.
 #pragma once
 
