@@ -8,39 +8,13 @@
 #include "archive/archive_messages.h"
 #include "archive/entry_copy.h"
 #include "archive/entry_names.h"
-#include "archive/entry_sink.h"
+#include "archive/memory_sink.h"
 #include "archive/open_archive.h"
 #include "platform/platform.h"
 #include "unzip.h"
 
 namespace archive {
 namespace {
-
-// An entry's data in memory, in room that grows as the data comes and never past the declared size, so that
-// a record that declares little cannot make it grow, nor one that declares much take room its data never fills.
-class MemorySink : public EntrySink {
- public:
-  MemorySink(std::uint64_t declared_size, const std::string& name) : declared_(declared_size), name_(name) {}
-
-  bool write(const char* data, std::size_t size) override {
-    if (size > declared_ - bytes_.size()) throw closing_failure(UNZ_CRCERROR, name_);
-    if (bytes_.size() + size > bytes_.capacity()) {
-      const std::uint64_t wanted = std::max<std::uint64_t>(2 * std::uint64_t{bytes_.capacity()}, bytes_.size() + size);
-      bytes_.reserve(static_cast<std::size_t>(std::min(wanted, declared_)));
-    }
-    bytes_.append(data, size);
-    return true;
-  }
-
-  CommitResult commit(std::uint32_t) override { return CommitResult::committed; }
-
-  std::string take() { return std::move(bytes_); }
-
- private:
-  std::uint64_t declared_;
-  const std::string& name_;
-  std::string bytes_;
-};
 
 const ArchiveEntry* first_named(const std::vector<ArchiveEntry>& entries, const std::string& name) {
   const auto found = std::find_if(entries.begin(), entries.end(),

@@ -9,12 +9,16 @@
 #include "archive/entry_names.h"
 #include "archive/file_placement.h"
 #include "archive/folder_step.h"
+#include "archive/memory_sink.h"
 #include "archive/open_archive.h"
 #include "archive/output_file.h"
 
 namespace archive {
 namespace {
 
+// Entries of at most this many bytes are read whole before their files are made: as much as an output file
+// buffers before its first write.
+constexpr std::uint64_t small_entry_bytes = 65536;
 // Entries a thread may run ahead of the turn, for each thread: enough that none waits on one slow entry,
 // few enough that the files written ahead stay a handful.
 constexpr std::size_t entries_ahead_per_thread = 4;
@@ -226,6 +230,13 @@ StagingPool::Ahead StagingPool::write_and_place(void* handle, std::size_t index,
   // Folders are made only for an entry that may be placed now; one whose earlier meetings are still to come
   // is written only into a folder that is there.
   const bool may_place = may_place_ahead(index);
+  // A small entry is read before its folder is entered and its file made: threads writing the files of one
+  // folder then meet less on it, and an entry that fails makes no file.
+  std::optional<std::string> data;
+  if (!path.file.empty() && entry.size <= small_entry_bytes) {
+    data = read_small_entry(handle, entry);
+    if (!data) return Ahead::left;
+  }
   platform::Folder spare;
   std::vector<std::size_t> made;
   const platform::Folder* folder =
@@ -233,7 +244,7 @@ StagingPool::Ahead StagingPool::write_and_place(void* handle, std::size_t index,
   note_made(index, path, made);
   if (folder == nullptr) return Ahead::left;
   if (path.file.empty()) return may_place ? Ahead::placed : Ahead::left;  // a folder entry ends at its folder
-  written = write_ahead(handle, entry, *folder);
+  written = write_ahead(handle, entry, data ? &*data : nullptr, *folder);
   if (!written) return Ahead::left;
   Ahead ahead = Ahead::written;
   try {
@@ -296,18 +307,39 @@ void StagingPool::write_entries() {
 }
 
 // Whatever fails here is left to the entry's turn, which meets the same failure where the serial call does.
-std::optional<StagingPool::WrittenAhead> StagingPool::write_ahead(void* handle, const ArchiveEntry& entry,
-                                                                  const platform::Folder& folder) const {
+bool StagingPool::copy_ahead(void* handle, const ArchiveEntry& entry, EntrySink& sink) const {
   try {
     go_to_entry(handle, entry);
     unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return std::nullopt;
+    if (unzGetCurrentFileInfo64(handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+    AheadWatch watch([this] { return stopping(); });
+    return copy_entry(handle, info, entry, call_, sink, watch);
+  } catch (...) {
+    return false;
+  }
+}
+
+std::optional<std::string> StagingPool::read_small_entry(void* handle, const ArchiveEntry& entry) const {
+  MemorySink sink(entry.size, entry.name);
+  if (!copy_ahead(handle, entry, sink)) return std::nullopt;
+  return sink.take();
+}
+
+// A small entry's data, read whole and checked before, goes into its file in one write.
+std::optional<StagingPool::WrittenAhead> StagingPool::write_ahead(void* handle, const ArchiveEntry& entry,
+                                                                  const std::string* data,
+                                                                  const platform::Folder& folder) const {
+  try {
     StagedFile staged;
     if (unnamed_files_) staged.file = open_unnamed_staged_file(folder);
     if (!staged.file) staged = open_staged_file(folder);
     if (!staged.file) return std::nullopt;
-    AheadWatch watch([this] { return stopping(); });
-    if (!copy_entry(handle, info, entry, call_, *staged.file, watch)) return std::nullopt;
+    if (data == nullptr) {
+      if (!copy_ahead(handle, entry, *staged.file)) return std::nullopt;
+    } else if (!staged.file->write(data->data(), data->size()) ||
+               staged.file->commit(entry.dos_datetime) != EntrySink::CommitResult::committed) {
+      return std::nullopt;
+    }
     return WrittenAhead{{}, std::move(staged.name), staged.file->release_open(), {}};
   } catch (...) {
     return std::nullopt;

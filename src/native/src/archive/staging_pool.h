@@ -25,6 +25,7 @@
 
 #include "archive/archive_entries.h"
 #include "archive/entry_names.h"
+#include "archive/entry_sink.h"
 #include "archive/extraction_call.h"
 #include "archive/extraction_settings.h"
 #include "archive/extraction_watch.h"
@@ -76,7 +77,10 @@ class StagingPool {
     std::vector<std::string> names;
   };
   void write_entries();
-  std::optional<WrittenAhead> write_ahead(void* handle, const ArchiveEntry& entry,
+  bool copy_ahead(void* handle, const ArchiveEntry& entry, EntrySink& sink) const;
+  std::optional<std::string> read_small_entry(void* handle, const ArchiveEntry& entry) const;
+  // Into a file made in the folder: `data` when it has been read, or the entry's data read now.
+  std::optional<WrittenAhead> write_ahead(void* handle, const ArchiveEntry& entry, const std::string* data,
                                          const platform::Folder& folder) const;
   // Removes a file written ahead that is not taken.
   static void discard(WrittenAhead& ahead);
