@@ -87,6 +87,15 @@ test('a flagged name that is not UTF-8 is passed over with a reason of its own',
   assert.deepStrictEqual(skipped.map(({ reason }) => reason), ['name not valid in its encoding']);
 });
 
+// The \\?\ prefix turns off the reading that dropped them; a step that it would leave empty, "." or ".." names
+// no folder below the destination.
+test('a step of dots and spaces alone is refused, a trailing dot dropped', { skip }, async () => {
+  const { skipped, tree } = await onOneAndEight(path.join(names, 'dots-alone.zip'), (dir) => dir);
+  assert.deepStrictEqual(skipped, ['a/.. /x.txt', '.../y.txt', 'b/ /z.txt'].map((name) =>
+    ({ name, reason: 'name leaves the destination' })));
+  assert.deepStrictEqual(tree, { kept: 'folder', 'kept/w.txt': base64('kept') });
+});
+
 test('a destination and an archive path outside the ANSI code page are used as they are', { skip }, () => {
   const folder = path.join(scratch(), '日本語');
   fs.mkdirSync(folder);
