@@ -1,5 +1,6 @@
 // Which entry names may be written, and where: names are UTF-8 as the listing decoded them (the stored bytes
-// on POSIX), joined to the destination; the rules work on characters, never on the bytes of a code page. The application finds its files by these rules (docs/behaviour.md).
+// on POSIX), joined to the destination; the rules work on characters, never on the bytes of a code page. The
+// application finds its files by these rules (docs/behaviour.md).
 #pragma once
 
 #include <string>

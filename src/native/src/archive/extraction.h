@@ -11,8 +11,9 @@
 
 namespace archive {
 
-// Paths arrive fixed on the calling thread; the password reaches the archive reader unchanged. Returns the extractor's result; failures are thrown as std::exception
-// whose message is the text for the script caller. The watch hears of the extraction and may stop it.
+// Paths arrive fixed on the calling thread; the password reaches the archive reader unchanged. Returns the
+// extractor's result; failures are thrown as std::exception whose message is the text for the script caller.
+// The watch hears of the extraction and may stop it.
 bool extract_archive(const FixedPath& archive_path, const FixedPath& destination, common::SecretText password,
                      ExtractionWatch& watch, const ExtractionSettings& settings = {});
 inline bool extract_archive(const std::string& archive_path, const std::string& destination,
