@@ -68,7 +68,7 @@ std::optional<std::string> extract(const std::string& input, const fs::path& des
 std::optional<std::string> read(const std::string& input, const std::string& name, const char* password) {
   archive::ExtractionWatch unwatched;
   try {
-    return archive::read_entry(input, name, common::SecretText(password), max_bytes, unwatched);
+    return archive::read_entry(archive::FixedPath(input), name, common::SecretText(password), max_bytes, unwatched);
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::optional<std::vector<archive::ListedEntry>> listed;
   std::string listing_failure;
   try {
-    listed = archive::list_archive(input, archive::ExtractionWatch());
+    listed = archive::list_archive(archive::FixedPath(input), archive::ExtractionWatch());
   } catch (const std::exception& failure) {
     listing_failure = failure.what();
   }

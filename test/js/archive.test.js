@@ -475,15 +475,10 @@ test('destinations with characters outside ASCII', () => {
   assert.strictEqual(addon.u(archive('plain.zip'), accented, ''), true);
   assertExtractedContent(accented);
 
-  // Not in the ANSI code page of a Western Windows: refused instead of being extracted elsewhere.
+  // Not in the ANSI code page of a Western Windows, which the wide calls do not need.
   const cjk = path.join(scratch(), '世界');
-  if (onWindows) {
-    assertTypeError(() => addon.u(archive('plain.zip'), cjk, ''), 'Could not convert arguments to utf8.');
-    assert.ok(!fs.existsSync(cjk));
-  } else {
-    assert.strictEqual(addon.u(archive('plain.zip'), cjk, ''), true);
-    assertExtractedContent(cjk);
-  }
+  assert.strictEqual(addon.u(archive('plain.zip'), cjk, ''), true);
+  assertExtractedContent(cjk);
 });
 
 test('entries that share bytes with another entry or the central directory are refused before anything is written',
@@ -612,8 +607,8 @@ test('names taken in advance by entries or by files in the destination never sto
   assert.deepStrictEqual(treeOf(crowded), { ...treeOf(content), ...taken });
 });
 
-// Windows takes paths of up to 259 characters here; a temporary name beside a final path that just fits must not
-// push it over. On Linux the same holds at 4095 bytes.
+// A temporary name beside a final path that just fits must not push it over: on Linux at 4095 bytes; on Windows,
+// whose wide calls take far longer paths, at MAX_PATH, where the narrow calls stopped.
 test('entries whose paths just fit the longest path are written', () => {
   const longest = onWindows ? 259 : 4095;
   let destination = scratch();
@@ -627,22 +622,26 @@ test('entries whose paths just fit the longest path are written', () => {
   });
 });
 
-// Windows takes no "/" and no ".." after these prefixes, and "\\.\" names devices: such a destination is refused
-// before the archive is opened, rather than answering true with nothing written.
+// "\\.\" names devices, and "\\?\GLOBALROOT" and volume names name volumes by names that no folder of the
+// user's has: such a destination is refused before the archive is opened, rather than answering true with
+// nothing written. "\\?\C:\..." is the folder of a drive, as the module gives every path to the system.
 test('a Windows device path as the destination is refused', { skip: !onWindows && 'Windows paths only' }, () => {
   const destination = path.join(scratch(), 'out');
-  for (const prefix of ['\\\\?\\', '\\\\.\\', '//?/']) {
-    assertTypeError(() => addon.u(archive('plain.zip'), prefix + destination, ''),
-      `Error, the destination '${prefix + destination}' is a device path`);
-    assert.deepStrictEqual(archiveFactsOf(failureOf(() => addon.u(archive('plain.zip'), prefix + destination, ''))),
-      { archive: archive('plain.zip') }, prefix);
-    assert.ok(!fs.existsSync(destination), prefix);
+  const volume = '\\\\?\\Volume{00000000-0000-0000-0000-000000000000}\\out';
+  for (const refused of ['\\\\.\\' + destination, '//?/' + destination, '\\\\?\\GLOBALROOT\\Device\\out', volume]) {
+    assertTypeError(() => addon.u(archive('plain.zip'), refused, ''),
+      `Error, the destination '${refused}' is a device path`);
+    assert.deepStrictEqual(archiveFactsOf(failureOf(() => addon.u(archive('plain.zip'), refused, ''))),
+      { archive: archive('plain.zip') }, refused);
+    assert.ok(!fs.existsSync(destination), refused);
   }
+  assert.strictEqual(addon.u(archive('plain.zip'), '\\\\?\\' + destination, ''), true);
+  assertExtractedContent(destination);
 });
 
-// Beside a destination this long, no temporary name fits the longest path of 259 characters: an existing file
-// is passed over and stays as it was, while a file that did not exist is written under its own name.
-test('where no temporary file fits, an existing file stays as it was', { skip: !onWindows && 'Windows path limit' },
+// Beside a destination this long no temporary name fitted MAX_PATH, where the narrow calls stopped; the wide
+// calls take it, and an existing file is replaced there as anywhere.
+test('beside a destination near MAX_PATH, an existing file is replaced', { skip: !onWindows && 'Windows path limit' },
   () => {
     let destination = scratch();
     destination = path.join(destination, 'g'.repeat(248 - destination.length - 1));
@@ -650,7 +649,7 @@ test('where no temporary file fits, an existing file stays as it was', { skip: !
     fs.writeFileSync(path.join(destination, 'a.txt'), 'existing');
     assert.strictEqual(addon.u(archive('short-names.zip'), destination, ''), true);
     assert.deepStrictEqual(treeOf(destination), {
-      'a.txt': Buffer.from('existing').toString('base64'), b: 'folder',
+      'a.txt': Buffer.from('a').toString('base64'), b: 'folder',
       'b/c.txt': Buffer.from('c').toString('base64'),
     });
   });
@@ -695,15 +694,15 @@ test('a folder swapped for a link during the extraction sends no entry outside',
 });
 
 // Runs u in a child, where a hang or a crash ends only the child; the destination gets `depth` more folders
-// named "d" (made there, as a command line cannot hold them). The time limit only stops a hang: the calls
+// named `level` (made there, as a command line cannot hold them). The time limit only stops a hang: the calls
 // take a second or two.
-function extractInChild(archivePath, destination, depth = 0) {
+function extractInChild(archivePath, destination, depth = 0, level = 'd') {
   const script = 'const a = require(process.argv[1]);' +
-    'const to = process.argv[3] + (require("path").sep + "d").repeat(Number(process.argv[4]));' +
+    'const to = process.argv[3] + (require("path").sep + process.argv[5]).repeat(Number(process.argv[4]));' +
     'try { console.log(JSON.stringify(a.u(process.argv[2], to, ""))) }' +
     'catch (e) { console.log(JSON.stringify(e.constructor.name + ": " + e.message)) }';
   const modulePath = require.resolve(path.join(__dirname, 'addon.js'));
-  const child = spawnSync(process.execPath, ['-e', script, modulePath, archivePath, destination, String(depth)],
+  const child = spawnSync(process.execPath, ['-e', script, modulePath, archivePath, destination, String(depth), level],
     { encoding: 'utf8', timeout: 120000, env: process.env });
   return { status: child.status, signal: child.signal, output: (child.stdout || '').trim() };
 }
@@ -725,14 +724,19 @@ test('only a regular file is opened as an archive: a FIFO or a device fails at o
   }
 });
 
-test('a destination of 200 000 levels, far past the longest path, cannot be made, without a crash', () => {
+// Windows takes paths of 32767 characters, which folders of one letter would fill with 16 000 levels, each made
+// and looked up from the volume's root: names of 200 characters reach it in some hundred levels. The path is as
+// long, 400 000 characters, on both.
+const [farLevel, farDepth] = onWindows ? ['d'.repeat(199), 2000] : ['d', 200000];
+test(`a destination of ${farDepth} levels, far past the longest path, cannot be made, without a crash`, () => {
   const base = scratch();
-  const destination = base + (path.sep + 'd').repeat(200000);
+  const level = farLevel;
+  const destination = base + (path.sep + level).repeat(farDepth);
   const refusal = `TypeError: Error, the destination '${destination}' cannot be made`;
-  assert.deepStrictEqual(extractInChild(archive('short-names.zip'), base, 200000),
+  assert.deepStrictEqual(extractInChild(archive('short-names.zip'), base, farDepth, level),
     { status: 0, signal: null, output: JSON.stringify(refusal) });
   const made = [base];
-  while (fs.existsSync(path.join(made[made.length - 1], 'd'))) made.push(path.join(made[made.length - 1], 'd'));
+  while (fs.existsSync(path.join(made[made.length - 1], level))) made.push(path.join(made[made.length - 1], level));
   assert.ok(made.length > 1, 'no folder was made');
   assert.deepStrictEqual(fs.readdirSync(made[made.length - 1]), []);
   // Too deep for the recursive removal at the end of the tests.

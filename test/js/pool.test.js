@@ -76,7 +76,7 @@ test('entries over an earlier extraction replace its files on eight threads as o
   }
 });
 
-// Windows moves the files written ahead through their handles: paths past MAX_PATH, a read-only file and a
+// Windows moves the files written ahead through their handles: paths across MAX_PATH, a read-only file and a
 // folder in the way end as the moves by name end them.
 test('long paths and files in the way end on eight threads as on one', async () => {
   const name = (i) => `${'n'.repeat(40)}-${i}.txt`;
@@ -93,19 +93,17 @@ test('long paths and files in the way end on eight threads as on one', async () 
   });
 });
 
-// Near MAX_PATH the folders of some entries can be made but nothing written in them: such an entry is passed
-// over on every number of threads alike, and the folders made for it go again.
-test('entries whose folders reach the longest path end on eight threads as on one, leaving no empty folder',
+// Near MAX_PATH, where the narrow calls made folders that nothing could be written in, the wide calls write
+// every entry, on every number of threads alike.
+test('entries whose folders cross MAX_PATH end on eight threads as on one, each written',
   { skip: process.platform !== 'win32' && 'Windows path limit' }, async () => {
     for (const length of [236, 240]) {
       const { outcome, tree } = await expectSameWays(path.join(fixtures, 'deep-near-limit.zip'), fixturePassword, {
         destinationName: (sandbox) => 'd'.repeat(length - sandbox.length - 1),
       });
+      assert.deepStrictEqual([outcome.written, outcome.skipped], [16, []], `destination of ${length}`);
       const files = Object.keys(tree).filter((name) => tree[name] !== 'folder');
-      const empty = Object.keys(tree).filter((name) => tree[name] === 'folder' &&
-        !files.some((file) => file.startsWith(`${name}/`)));
-      assert.deepStrictEqual(empty, [], `destination of ${length}: ${JSON.stringify(outcome)}`);
-      assert.ok(outcome.written > 0 && outcome.skipped.length > 0, `destination of ${length} crosses no limit`);
+      assert.strictEqual(files.length, 16, `destination of ${length}`);
     }
   });
 

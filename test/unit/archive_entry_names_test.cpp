@@ -41,13 +41,23 @@ TEST(IsSafeEntryName, AcceptsNamesThatStayInside) {
 
 TEST(NamesWindowsSpecialFile, FindsDeviceNamesAndStreamsInAnyComponent) {
   for (const std::string name : {"CON", "con.txt", "a/NUL.tar.gz", "aux/evil.txt", "COM1", "lpt9.log", "Prn",
-                                 "CON .txt", "x\\conin$", "ConOut$", "COM\xB9", "ads.txt:hidden", "a/b:c/d",
-                                 "::$DATA"}) {
+                                 "CON .txt", "x\\conin$", "ConOut$", "COM\xC2\xB9", "lpt\xC2\xB3.txt",
+                                 "ads.txt:hidden", "a/b:c/d", "::$DATA"}) {
     EXPECT_TRUE(names_windows_special_file(name)) << name;
   }
   for (const std::string name : {"console.txt", "COM0", "COM10", "LPT", "a/b.txt", "nul_x", "icon", "con-x/y",
                                  "auxiliary"}) {
     EXPECT_FALSE(names_windows_special_file(name)) << name;
+  }
+}
+
+// Windows drops them from each name, so that such a component would name its parent or the destination.
+TEST(NamesComponentDroppedToNothing, FindsComponentsOfDotsAndSpacesAlone) {
+  for (const std::string name : {"...", "a/ /b", "a/.. /b", " .", "x/. ", "a\\...\\b"}) {
+    EXPECT_TRUE(archive::names_component_dropped_to_nothing(name)) << name;
+  }
+  for (const std::string name : {"a/./b", "a//b", "./a", "a.", "b /c", ".a", "a. b", "docs/"}) {
+    EXPECT_FALSE(archive::names_component_dropped_to_nothing(name)) << name;
   }
 }
 

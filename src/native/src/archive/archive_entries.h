@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,9 @@
 namespace archive {
 
 struct ArchiveEntry {
-  std::string name;  // as stored, cut to the longest name that a listing reads
+  // Decoded (platform::entry_name_to_utf8) from the stored name, cut to the longest name that a listing reads;
+  // the stored bytes where they are not valid in their encoding.
+  std::string name;
   std::uint32_t dos_datetime;
   unz64_file_pos position;
   std::size_t record;  // its place in the directory, from 0
@@ -21,18 +24,24 @@ struct ArchiveEntry {
   std::uint32_t crc = 0;
   std::uint16_t method = 0;
   std::uint16_t flags = 0;
+  std::size_t stored_name_size = 0;  // as the record says, uncut
+  bool name_decoded = true;
 };
 
 // Every record of the central directory in its order, those of empty names included.
 std::vector<ArchiveEntry> list_entries(unzFile handle);
 
-// Whether a listed name is one too long to be looked up: a stored name of 256 bytes or more, which the
-// listing cuts to its first 256 bytes.
-bool is_too_long_to_look_up(const std::string& name);
+// Whether a name is one too long to be looked up: a stored name of 256 bytes or more, which the listing cuts
+// to its first 256 bytes.
+bool is_too_long_to_look_up(std::size_t stored_name_size);
+
+// The name of an Info-ZIP Unicode Path field (0x7075, version 1) among a record's extra fields, where the
+// field's CRC-32 is that of the stored name; none otherwise.
+std::optional<std::string> unicode_path_name(const char* extra, std::size_t size, const std::string& stored);
 
 // The entries to write: each name once, at its first record and with its last record's time; names too
-// long to be looked up and names that are not safe are passed over, and told to the watch, as are the later
-// records of a name.
+// long to be looked up, names not valid in their encoding and names that are not safe are passed over, and
+// told to the watch, as are the later records of a name.
 std::vector<ArchiveEntry> entries_to_write(const std::vector<ArchiveEntry>& entries, ExtractionWatch& watch);
 
 // Makes the listed entry the handle's current one.

@@ -13,9 +13,9 @@ constexpr std::uint16_t encrypted_flag = 0x0001;
 
 }  // namespace
 
-std::vector<ListedEntry> list_archive(const std::string& archive_path, const ExtractionWatch& watch) {
+std::vector<ListedEntry> list_archive(const FixedPath& archive_path, const ExtractionWatch& watch) {
   watch.stop_if_asked();
-  const std::optional<CheckedArchive> opened = open_checked_archive(platform::utf8_to_narrow_path(archive_path));
+  const std::optional<CheckedArchive> opened = open_checked_archive(archive_path.get());
   if (!opened) throw loading_failure();
   std::vector<ListedEntry> listed;
   // An archive without entries, which minizip cannot open, has no handle.

@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "archive/extraction_watch.h"
+#include "archive/fixed_path.h"
 
 namespace archive {
 
 struct ListedEntry {
-  std::string name;  // as stored, cut as extraction's listing cuts it
+  std::string name;  // as extraction reads it (ArchiveEntry)
   std::uint64_t size;
   std::uint64_t compressed_size;
   std::uint16_t method;
@@ -23,10 +24,10 @@ struct ListedEntry {
   bool folder;  // a name that extraction makes a folder of
 };
 
-// Every record of the central directory, in its order, of the archive at the UTF-8 path. The failures are
+// Every record of the central directory, in its order, of the archive at the path. The failures are
 // extraction's: "Error loading zip file!" for a file that is missing, unreadable or not a zip archive, and
 // "Error, couln't get the current entry info" for a directory that cannot be read. The watch may stop the
 // listing before it opens the archive and after it has read the directory.
-std::vector<ListedEntry> list_archive(const std::string& archive_path, const ExtractionWatch& watch);
+std::vector<ListedEntry> list_archive(const FixedPath& archive_path, const ExtractionWatch& watch);
 
 }  // namespace archive

@@ -39,10 +39,11 @@ bool is_device_name(const std::string& component) {
   if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CONIN$" || base == "CONOUT$") {
     return true;
   }
-  if (base.size() != 4 || (base.compare(0, 3, "COM") != 0 && base.compare(0, 3, "LPT") != 0)) return false;
-  const unsigned char digit = static_cast<unsigned char>(base[3]);
-  // The superscript digits of the ANSI code page name the same ports.
-  return (digit >= '1' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
+  if (base.size() < 4 || (base.compare(0, 3, "COM") != 0 && base.compare(0, 3, "LPT") != 0)) return false;
+  const std::string digit = base.substr(3);
+  // The superscript digits one, two and three (in UTF-8) name the same ports.
+  return (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9') || digit == "\xC2\xB9" || digit == "\xC2\xB2" ||
+         digit == "\xC2\xB3";
 }
 
 }  // namespace
@@ -70,6 +71,12 @@ bool names_windows_special_file(const std::string& name) {
   });
 }
 
+bool names_component_dropped_to_nothing(const std::string& name) {
+  return any_component(name, [](const std::string& component) {
+    return !component.empty() && component != "." && component.find_first_not_of(". ") == std::string::npos;
+  });
+}
+
 bool is_safe_entry_name(const std::string& name) {
   // The output path of an empty name is the destination itself.
   if (name.empty()) return false;
@@ -79,6 +86,7 @@ bool is_safe_entry_name(const std::string& name) {
   if (name.find('\0') != std::string::npos) return false;
   if (any_component(name, [](const std::string& component) { return component == ".."; })) return false;
   if (platform::has_windows_file_names() && names_windows_special_file(name)) return false;
+  if (platform::drops_trailing_dots_and_spaces() && names_component_dropped_to_nothing(name)) return false;
   return true;
 }
 

@@ -24,18 +24,19 @@ const ArchiveEntry* first_named(const std::vector<ArchiveEntry>& entries, const 
 
 }  // namespace
 
-std::string read_entry(const std::string& archive_path, const std::string& name, const common::SecretText& password,
+std::string read_entry(const FixedPath& archive_path, const std::string& name, const common::SecretText& password,
                        std::uint64_t max_bytes, ExtractionWatch& watch, const ExtractionSettings& settings) {
   watch.stop_if_asked();
-  const std::optional<CheckedArchive> opened = open_checked_archive(platform::utf8_to_narrow_path(archive_path));
+  const std::optional<CheckedArchive> opened = open_checked_archive(archive_path.get());
   if (!opened) throw loading_failure();
   // By the name alone, as extraction passes such names over whatever the archive holds.
-  if (is_too_long_to_look_up(name) || !is_safe_entry_name(name)) throw entry_name_refused_failure(name);
+  if (is_too_long_to_look_up(name.size()) || !is_safe_entry_name(name)) throw entry_name_refused_failure(name);
   unzFile handle = opened->archive->handle.get();
   if (handle == nullptr) throw entry_not_found_failure(name);  // an archive without entries
   const std::vector<ArchiveEntry> entries = list_entries(handle);
   const ArchiveEntry* const entry = first_named(entries, name);
   if (entry == nullptr) throw entry_not_found_failure(name);
+  if (is_too_long_to_look_up(entry->stored_name_size) || !entry->name_decoded) throw entry_name_refused_failure(name);
   if (split_entry_name(name).file.empty()) throw entry_is_folder_failure(name);
   if (entry->size > max_bytes) throw entry_too_big_failure(name, entry->size, max_bytes);
 

@@ -5,6 +5,7 @@ namespace archive {
 const char* describe(PassOverReason reason) {
   switch (reason) {
     case PassOverReason::name_too_long: return "name too long";
+    case PassOverReason::name_not_decodable: return "name not valid in its encoding";
     case PassOverReason::unsafe_name: return "name leaves the destination";
     case PassOverReason::repeated_name: return "same name as an earlier entry";
     case PassOverReason::destination_not_folder: return "destination is not a folder";

@@ -12,6 +12,7 @@ namespace archive {
 // Why an entry was passed over; the Promise surface's report gives each as the text of describe().
 enum class PassOverReason {
   name_too_long,
+  name_not_decodable,
   unsafe_name,
   repeated_name,
   destination_not_folder,

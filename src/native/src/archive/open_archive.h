@@ -37,7 +37,7 @@ struct CheckedArchive {
   std::unique_ptr<OpenArchive> archive;  // reads file, so it goes first
 };
 
-// The archive at the narrow path, its end record checked for what minizip would misread there; none when
+// The archive at the system path, its end record checked for what minizip would misread there; none when
 // the file is missing, unreadable or not a zip archive ("Error loading zip file!").
 std::optional<CheckedArchive> open_checked_archive(const std::string& path);
 

@@ -20,13 +20,14 @@ constexpr std::size_t fields_per_entry = 6;
 
 class ListJob : public BackgroundJob, private archive::ExtractionWatch {
  public:
-  explicit ListJob(std::string archive_path) : archive_path_(std::move(archive_path)) {}
+  explicit ListJob(std::string archive_path)
+      : archive_path_(std::move(archive_path)), fixed_archive_path_(archive_path_) {}
 
  private:
   // The job's thread.
   void run() override {
     try {
-      entries_ = archive::list_archive(archive_path_, *this);
+      entries_ = archive::list_archive(fixed_archive_path_, *this);
     } catch (const archive::ExtractionStopped&) {
       note_stopped();
     }
@@ -63,6 +64,7 @@ class ListJob : public BackgroundJob, private archive::ExtractionWatch {
   }
 
   std::string archive_path_;
+  archive::FixedPath fixed_archive_path_;  // on the environment's thread, when the call is made
   std::vector<archive::ListedEntry> entries_;  // the job's thread's until it is over
 };
 
@@ -70,6 +72,7 @@ class ReadJob : public BackgroundJob, private archive::ExtractionWatch {
  public:
   ReadJob(std::string archive_path, std::string name, common::SecretText password, std::uint64_t max_bytes)
       : archive_path_(std::move(archive_path)),
+        fixed_archive_path_(archive_path_),
         name_(std::move(name)),
         password_(std::move(password)),
         max_bytes_(max_bytes) {}
@@ -78,7 +81,7 @@ class ReadJob : public BackgroundJob, private archive::ExtractionWatch {
   // The job's thread.
   void run() override {
     try {
-      bytes_ = archive::read_entry(archive_path_, name_, password_, max_bytes_, *this);
+      bytes_ = archive::read_entry(fixed_archive_path_, name_, password_, max_bytes_, *this);
     } catch (const archive::ExtractionStopped&) {
       note_stopped();
     }
@@ -101,6 +104,7 @@ class ReadJob : public BackgroundJob, private archive::ExtractionWatch {
   }
 
   std::string archive_path_;
+  archive::FixedPath fixed_archive_path_;  // on the environment's thread, when the call is made
   std::string name_;
   common::SecretText password_;
   std::uint64_t max_bytes_;

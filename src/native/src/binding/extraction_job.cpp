@@ -29,7 +29,8 @@ class ExtractionJob : public BackgroundJob, private archive::ExtractionWatch {
   ExtractionJob(std::string archive_path, std::string destination, common::SecretText password,
                 archive::ExtractionSettings settings)
       : archive_path_(std::move(archive_path)),
-        destination_(std::move(destination)),
+        fixed_archive_path_(archive_path_),
+        destination_(destination),
         password_(std::move(password)),
         settings_(settings) {}
 
@@ -47,7 +48,7 @@ class ExtractionJob : public BackgroundJob, private archive::ExtractionWatch {
   // The job's thread.
   void run() override {
     try {
-      archive::extract_archive(archive_path_, destination_, std::move(password_), *this, settings_);
+      archive::extract_archive(fixed_archive_path_, destination_, std::move(password_), *this, settings_);
     } catch (const archive::ExtractionStopped&) {
       note_stopped();
     }
@@ -144,7 +145,9 @@ class ExtractionJob : public BackgroundJob, private archive::ExtractionWatch {
   }
 
   std::string archive_path_;
-  std::string destination_;
+  // Fixed on the environment's thread, when the call is made.
+  archive::FixedPath fixed_archive_path_;
+  archive::FixedPath destination_;
   common::SecretText password_;
   archive::ExtractionSettings settings_;
   napi_ref on_progress_ = nullptr;

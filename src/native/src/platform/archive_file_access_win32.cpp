@@ -3,6 +3,7 @@
 #include <new>
 
 #include "platform/archive_file_access.h"
+#include "platform/wide_paths_win32.h"
 
 namespace platform {
 namespace {
@@ -84,7 +85,9 @@ int ZCALLBACK stream_error(voidpf, voidpf stream) { return static_cast<int>(stre
 // a pipe would block a read for ever or answer endlessly, so only a file on a disk is kept; the type is taken
 // from the opened handle, so nothing can be put in its place between check and use.
 ArchiveFile::ArchiveFile(const std::string& path) {
-  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  const std::optional<std::wstring> wide = wide_path(path);
+  if (!wide) return;
+  const HANDLE handle = CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return;
   if (GetFileType(handle) != FILE_TYPE_DISK) {

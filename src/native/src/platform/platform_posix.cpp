@@ -19,10 +19,12 @@
 
 namespace platform {
 
-std::string utf8_to_narrow_path(const std::string& utf8) {
-  // Narrow paths are UTF-8 here; only the cut at a zero byte applies.
-  return utf8.substr(0, utf8.find('\0'));
-}
+// Paths are bytes here, taken as the caller gave them; only the cut at a zero byte applies.
+std::string system_path(const std::string& utf8) { return utf8.substr(0, utf8.find('\0')); }
+
+std::optional<std::string> entry_name_to_utf8(const StoredName& name) { return name.bytes; }
+
+bool drops_trailing_dots_and_spaces() { return false; }
 
 PathStatus path_status(const std::string& path) {
   struct stat info {};

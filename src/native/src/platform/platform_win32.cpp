@@ -3,10 +3,6 @@
 #include <windows.h>
 #include <winternl.h>
 
-#include <direct.h>
-#include <io.h>
-#include <sys/stat.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,65 +14,84 @@
 #include "common/coded_failure.h"
 #include "common/failure_codes.h"
 #include "platform/platform.h"
+#include "platform/wide_paths_win32.h"
 
 namespace platform {
 
 namespace {
 
-constexpr char utf16_failure[] = "Could not do anything useful.";
-constexpr char ansi_failure[] = "Could not convert arguments to utf8.";
+constexpr char conversion_failure[] = "Could not convert arguments to utf8.";
 
-[[noreturn]] void fail_conversion(const char* message) {
-  std::fputs(message, stderr);
-  throw common::CodedFailure(common::failure_code::path_conversion, message);
+[[noreturn]] void fail_conversion() {
+  std::fputs(conversion_failure, stderr);
+  throw common::CodedFailure(common::failure_code::path_conversion, conversion_failure);
 }
 
-std::wstring utf8_to_utf16(const std::string& text) {
-  const int count = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-  if (count <= 0) fail_conversion(utf16_failure);
-  std::wstring wide(static_cast<std::size_t>(count), L'\0');
-  if (MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &wide[0], count) != count) {
-    fail_conversion(utf16_failure);
-  }
-  wide.resize(wide.find(L'\0'));
-  return wide;
-}
-
-std::string utf16_to_ansi(const std::wstring& text) {
-  // Without best-fit mapping a look-alike (a full-width dot, a yen sign) never turns into a separator or a
-  // dot; any character the code page lacks is reported through the default-character flag instead.
-  const bool utf8_code_page = GetACP() == CP_UTF8;  // this code page takes neither flag nor check
-  const DWORD flags = utf8_code_page ? 0 : WC_NO_BEST_FIT_CHARS;
-  BOOL used_default = FALSE;
-  BOOL* used_default_out = utf8_code_page ? nullptr : &used_default;
-  const int count = WideCharToMultiByte(CP_ACP, flags, text.c_str(), -1, nullptr, 0, nullptr, used_default_out);
-  if (count <= 0 || used_default) fail_conversion(ansi_failure);
-  std::string narrow(static_cast<std::size_t>(count), '\0');
-  if (WideCharToMultiByte(CP_ACP, flags, text.c_str(), -1, &narrow[0], count, nullptr, used_default_out) !=
-          count ||
-      used_default) {
-    fail_conversion(ansi_failure);
-  }
-  narrow.resize(narrow.find('\0'));
-  return narrow;
-}
+bool has_long_path_prefix(const std::wstring& path) { return path.compare(0, 4, L"\\\\?\\") == 0; }
 
 }  // namespace
 
-std::string utf8_to_narrow_path(const std::string& utf8) { return utf16_to_ansi(utf8_to_utf16(utf8)); }
-
-PathStatus path_status(const std::string& path) {
-  struct _stat info {};
-  if (_stat(path.c_str(), &info) != 0) return {};
-  return {true, (info.st_mode & _S_IFDIR) != 0, (info.st_mode & _S_IFREG) != 0};
+// Made absolute here, on the caller's thread and once: a change of the current folder while the work runs
+// changes nothing. A path that the system cannot make absolute (past its 32767 characters) stays as it is
+// and fails where it is used.
+std::string system_path(const std::string& utf8) {
+  const std::optional<std::wstring> wide = utf8_to_utf16(utf8.substr(0, utf8.find('\0')));
+  if (!wide) fail_conversion();
+  if (has_long_path_prefix(*wide)) return utf16_to_utf8(*wide);
+  const std::wstring relative = wide->empty() ? L"." : *wide;
+  const DWORD size = GetFullPathNameW(relative.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return utf16_to_utf8(*wide);
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(relative.c_str(), size, &full[0], nullptr);
+  if (length == 0 || length >= size) return utf16_to_utf8(*wide);
+  full.resize(length);
+  return utf16_to_utf8(full);
 }
 
-bool can_write(const std::string& path) { return _access(path.c_str(), 2) == 0; }
+// The code page of the narrow calls, which read every name of the archives that worked before.
+std::optional<std::string> entry_name_to_utf8(const StoredName& name) {
+  if (name.utf8_flag || name.unicode_path != nullptr) {
+    const std::string& utf8 = name.utf8_flag ? name.bytes : *name.unicode_path;
+    if (!utf8_to_utf16(utf8)) return std::nullopt;
+    return utf8;
+  }
+  if (name.bytes.empty()) return name.bytes;
+  const UINT code_page = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
+  const int size = static_cast<int>(name.bytes.size());
+  const int count = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, name.bytes.data(), size, nullptr, 0);
+  if (count <= 0) return std::nullopt;
+  std::wstring wide(static_cast<std::size_t>(count), L'\0');
+  if (MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, name.bytes.data(), size, &wide[0], count) != count) {
+    return std::nullopt;
+  }
+  return utf16_to_utf8(wide);
+}
 
-// A long-path-aware host may pass paths beyond MAX_PATH; none goes beyond the 32767 characters of NT.
+PathStatus path_status(const std::string& path) {
+  const std::optional<std::wstring> wide = wide_path(path);
+  const DWORD attributes = wide ? GetFileAttributesW(wide->c_str()) : INVALID_FILE_ATTRIBUTES;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return {};
+  const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return {true, folder, !folder && (attributes & FILE_ATTRIBUTE_DEVICE) == 0};
+}
+
+// As the C runtime's access test: a folder may always be written, a file unless it is read-only.
+bool can_write(const std::string& path) {
+  const std::optional<std::wstring> wide = wide_path(path);
+  const DWORD attributes = wide ? GetFileAttributesW(wide->c_str()) : INVALID_FILE_ATTRIBUTES;
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || (attributes & FILE_ATTRIBUTE_READONLY) == 0);
+}
+
+// The wide calls take paths of up to the 32767 characters of NT.
 std::size_t longest_path() { return 32767; }
 
-bool create_folder(const std::string& path) { return _mkdir(path.c_str()) == 0; }
+bool drops_trailing_dots_and_spaces() { return true; }
+
+bool create_folder(const std::string& path) {
+  const std::optional<std::wstring> wide = wide_path(path);
+  return wide && CreateDirectoryW(wide->c_str(), nullptr) != 0;
+}
 
 bool WritableFile::write(const char* data, std::size_t size) {
   const HANDLE handle = reinterpret_cast<HANDLE>(handle_);
@@ -129,30 +144,45 @@ bool WritableFile::close() {
 
 namespace {
 
+// Children are named by the folder's path, in the form wide_name gives each name; "" where it gives none.
 std::string child_path(const std::string& folder, const std::string& name) {
-  return folder.empty() ? name : folder + "/" + name;
+  const std::string kept = system_name(name);
+  if (kept.empty()) return {};
+  return folder.empty() ? kept : folder + "\\" + kept;
+}
+
+std::wstring wide_child_path(const std::string& folder, const std::string& name) {
+  const std::string path = child_path(folder, name);
+  if (path.empty()) return {};
+  return wide_path(path).value_or(std::wstring());
 }
 
 // Read access takes part in sharing, so that the missing delete sharing keeps the folder where it is; the
 // backup flag is what opens a folder at all.
-HANDLE open_folder_handle(const std::string& path, DWORD flags) {
-  return CreateFileA(path.empty() ? "." : path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+HANDLE open_folder_handle(const std::wstring& path, DWORD flags) {
+  if (path.empty()) return INVALID_HANDLE_VALUE;
+  return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
 }
 
 // The basic information alone: the whole of it also asks for the volume's serial number, which wine answers
-// through a round trip to its mount manager, for every folder an entry enters.
+// through a round trip to its mount manager, for every folder an entry enters. Only a name surrogate (a
+// symbolic link, a junction, a mount point) is a link; other reparse points, such as the cloud files of a
+// synced folder, are folders to applications.
 bool is_plain_folder(HANDLE handle, bool links_allowed) {
   FILE_BASIC_INFO info{};
   if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &info, sizeof info)) return false;
-  const bool is_link = (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  return (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (links_allowed || !is_link);
+  if ((info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
+  if (links_allowed || (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return true;
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  return GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) &&
+         !IsReparseTagNameSurrogate(tag.ReparseTag);
 }
 
 }  // namespace
 
 Folder Folder::open(const std::string& path) {
-  const HANDLE handle = open_folder_handle(path, 0);
+  const HANDLE handle = open_folder_handle(path.empty() ? L"." : wide_path(path).value_or(std::wstring()), 0);
   if (handle == INVALID_HANDLE_VALUE) return {};
   if (!is_plain_folder(handle, true)) {
     CloseHandle(handle);
@@ -172,43 +202,39 @@ Folder Folder::duplicate() const {
 }
 
 Folder Folder::open_child(const std::string& name) const {
-  std::string path = child_path(path_, name);
   // The reparse point itself is opened, never what it points at, and then refused.
-  const HANDLE handle = open_folder_handle(path, FILE_FLAG_OPEN_REPARSE_POINT);
+  const HANDLE handle = open_folder_handle(wide_child_path(path_, name), FILE_FLAG_OPEN_REPARSE_POINT);
   if (handle == INVALID_HANDLE_VALUE) return {};
   if (!is_plain_folder(handle, false)) {
     CloseHandle(handle);
     return {};
   }
-  return Folder(reinterpret_cast<std::intptr_t>(handle), std::move(path));
+  return Folder(reinterpret_cast<std::intptr_t>(handle), child_path(path_, name));
 }
 
 bool Folder::create_child(const std::string& name) const {
-  return CreateDirectoryA(child_path(path_, name).c_str(), nullptr) != 0;
+  const std::wstring path = wide_child_path(path_, name);
+  return !path.empty() && CreateDirectoryW(path.c_str(), nullptr) != 0;
 }
 
-PathStatus Folder::child_status(const std::string& name) const { return path_status(child_path(path_, name)); }
+PathStatus Folder::child_status(const std::string& name) const {
+  const std::string path = child_path(path_, name);
+  return path.empty() ? PathStatus{} : path_status(path);
+}
 
-bool Folder::can_write_child(const std::string& name) const { return can_write(child_path(path_, name)); }
+bool Folder::can_write_child(const std::string& name) const {
+  const std::string path = child_path(path_, name);
+  return !path.empty() && can_write(path);
+}
 
 namespace {
 
 // Write access includes the right to set the file's times; the sharing is the C runtime's for fopen.
-WritableFile create_new_file(const std::string& path, DWORD access) {
-  return WritableFile(reinterpret_cast<std::intptr_t>(CreateFileA(
+WritableFile create_new_file(const std::wstring& path, DWORD access) {
+  if (path.empty()) return WritableFile();
+  return WritableFile(reinterpret_cast<std::intptr_t>(CreateFileW(
       path.c_str(), GENERIC_WRITE | access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
       FILE_ATTRIBUTE_NORMAL, nullptr)));
-}
-
-// A name as the narrow file calls read it: in the ANSI code page, or the OEM one where the process chose it.
-std::wstring narrow_name_to_utf16(const std::string& name) {
-  const UINT code_page = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
-  const int count = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, name.data(), static_cast<int>(name.size()),
-                                        nullptr, 0);
-  if (count <= 0) return {};
-  std::wstring wide(static_cast<std::size_t>(count), L'\0');
-  MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, name.data(), static_cast<int>(name.size()), &wide[0], count);
-  return wide;
 }
 
 // NtSetInformationFile and NtQueryInformationFile.
@@ -223,16 +249,6 @@ Call ntdll_call(const char* name) {
   const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
   return ntdll == nullptr ? nullptr
                           : reinterpret_cast<Call>(reinterpret_cast<void (*)()>(GetProcAddress(ntdll, name)));
-}
-
-// Whether a child's name, handed to the system's own calls relative to the folder's handle, names what the
-// narrow calls make of the child's path: they drop a name's trailing dots and spaces, and refuse a path past
-// their limit (MAX_PATH, 12 less for a folder) in a host that is not aware of long paths.
-bool narrow_calls_name_alike(const std::string& folder, const std::string& name, DWORD path_limit) {
-  if (name.empty() || name.back() == '.' || name.back() == ' ') return false;
-  // Past MAX_PATH the narrow call itself may fail, giving 0.
-  const DWORD length = GetFullPathNameA(child_path(folder, name).c_str(), 0, nullptr, nullptr);
-  return length != 0 && length < path_limit;
 }
 
 // The file's number on its volume (FileInternalInformation), which the system keeps without asking the
@@ -251,53 +267,51 @@ FileIdentity identity_of(HANDLE handle) {
 
 }  // namespace
 
-WritableFile Folder::create_file(const std::string& name) const { return create_new_file(child_path(path_, name), 0); }
+WritableFile Folder::create_file(const std::string& name) const {
+  return create_new_file(wide_child_path(path_, name), 0);
+}
 
 WritableFile Folder::create_movable_file(const std::string& name) const {
-  return create_new_file(child_path(path_, name), DELETE);
+  return create_new_file(wide_child_path(path_, name), DELETE);
 }
 
 // Renamed through its own handle, the file is not opened again by name; the new name is taken relative to
 // this folder's handle, as one name that nothing turns into a path (kernelbase's rename call would read it as
 // a path of its own and, under wine, normalise it), and the call refuses a name that is taken.
-// A name that the narrow calls would read otherwise is left to the move by name.
 bool Folder::move_open_file(const WritableFile& file, const std::string& name) const {
   const FileInformationCall set_information = ntdll_call<FileInformationCall>("NtSetInformationFile");
   if (!file.is_open() || !is_open() || set_information == nullptr) return false;
-  if (!narrow_calls_name_alike(path_, name, MAX_PATH)) return false;
-  const std::wstring wide = narrow_name_to_utf16(name);
-  if (wide.empty()) return false;
-  const std::size_t name_bytes = wide.size() * sizeof(wchar_t);
+  const std::optional<std::wstring> wide = wide_name(name);
+  if (!wide) return false;
+  const std::size_t name_bytes = wide->size() * sizeof(wchar_t);
   const std::size_t size = offsetof(FILE_RENAME_INFORMATION, FileName) + name_bytes;
   std::vector<ULONG_PTR> block(size / sizeof(ULONG_PTR) + 1);  // aligned for the structure's handle
   auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(block.data());
   rename->ReplaceIfExists = FALSE;
   rename->RootDirectory = reinterpret_cast<HANDLE>(handle_);
   rename->FileNameLength = static_cast<ULONG>(name_bytes);
-  std::memcpy(rename->FileName, wide.data(), name_bytes);
+  std::memcpy(rename->FileName, wide->data(), name_bytes);
   IO_STATUS_BLOCK status{};
   return NT_SUCCESS(set_information(reinterpret_cast<HANDLE>(file.handle_), &status, rename, static_cast<ULONG>(size),
                                     FileRenameInformation));
 }
 
-// Made and opened in one call relative to this folder's handle, where the narrow calls take two paths from
+// Made and opened in one call relative to this folder's handle, where the calls by path take two paths from
 // the volume's root, and need no check of what was opened: it is the folder just made. Under wine each of
-// those is a round trip to its server. A name that the narrow calls would read otherwise is made by them.
+// those is a round trip to its server.
 Folder Folder::make_child(const std::string& name) const {
   const CreateFileCall create = ntdll_call<CreateFileCall>("NtCreateFile");
-  std::wstring wide;
-  if (is_open() && create != nullptr && narrow_calls_name_alike(path_, name, MAX_PATH - 12)) {
-    wide = narrow_name_to_utf16(name);
-  }
-  if (wide.empty() || wide.size() * sizeof(wchar_t) > 0xfffe) {
+  std::optional<std::wstring> wide = wide_name(name);
+  if (!wide || wide->size() * sizeof(wchar_t) > 0xfffe) return {};
+  if (!is_open() || create == nullptr) {
     if (!create_child(name)) return {};
     Folder child = open_child(name);
     // A folder that cannot be entered is not left behind, empty, by an entry that is passed over for it.
     if (!child.is_open()) remove_child(name);
     return child;
   }
-  UNICODE_STRING object_name{static_cast<USHORT>(wide.size() * sizeof(wchar_t)),
-                             static_cast<USHORT>(wide.size() * sizeof(wchar_t)), &wide[0]};
+  UNICODE_STRING object_name{static_cast<USHORT>(wide->size() * sizeof(wchar_t)),
+                             static_cast<USHORT>(wide->size() * sizeof(wchar_t)), &(*wide)[0]};
   OBJECT_ATTRIBUTES attributes{};
   InitializeObjectAttributes(&attributes, &object_name, OBJ_CASE_INSENSITIVE, reinterpret_cast<HANDLE>(handle_),
                              nullptr);
@@ -318,7 +332,8 @@ WritableFile Folder::create_unnamed_file() const { return WritableFile(); }
 bool Folder::link_file(const WritableFile&, const std::string&) const { return false; }
 
 bool Folder::remove_file(const std::string& name) const {
-  return DeleteFileA(child_path(path_, name).c_str()) != 0;
+  const std::wstring path = wide_child_path(path_, name);
+  return !path.empty() && DeleteFileW(path.c_str()) != 0;
 }
 
 FileIdentity WritableFile::identity() const { return identity_of(reinterpret_cast<HANDLE>(handle_)); }
@@ -326,8 +341,9 @@ FileIdentity WritableFile::identity() const { return identity_of(reinterpret_cas
 // The name is opened itself, never what a reparse point there points at, and removed through that handle,
 // which is the file that was compared.
 bool Folder::remove_file_of(const std::string& name, const FileIdentity& identity) const {
-  if (!identity.known()) return false;
-  const HANDLE handle = CreateFileA(child_path(path_, name).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+  const std::wstring path = wide_child_path(path_, name);
+  if (!identity.known() || path.empty()) return false;
+  const HANDLE handle = CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
@@ -342,52 +358,29 @@ bool Folder::remove_file_of(const std::string& name, const FileIdentity& identit
   return removed;
 }
 
+bool Folder::remove_child(const std::string& name) const {
+  const std::wstring path = wide_child_path(path_, name);
+  return !path.empty() && RemoveDirectoryW(path.c_str()) != 0;
+}
+
 namespace {
 
-// A child past the narrow calls' limit, which a long-path-unaware host can make but neither open nor remove by
-// its path, is opened relative to this folder's handle and removed through its own, if it is a plain folder.
-bool remove_child_by_handle(HANDLE parent, const std::string& name) {
-  const CreateFileCall create = ntdll_call<CreateFileCall>("NtCreateFile");
-  std::wstring wide = narrow_name_to_utf16(name);
-  if (create == nullptr || wide.empty() || wide.size() * sizeof(wchar_t) > 0xfffe) return false;
-  UNICODE_STRING object_name{static_cast<USHORT>(wide.size() * sizeof(wchar_t)),
-                             static_cast<USHORT>(wide.size() * sizeof(wchar_t)), &wide[0]};
-  OBJECT_ATTRIBUTES attributes{};
-  InitializeObjectAttributes(&attributes, &object_name, OBJ_CASE_INSENSITIVE, parent, nullptr);
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  IO_STATUS_BLOCK status{};
-  const NTSTATUS result = create(&handle, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes, &status, nullptr,
-                                 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
-                                 FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT |
-                                     FILE_OPEN_REPARSE_POINT,
-                                 nullptr, 0);
-  if (!NT_SUCCESS(result)) return false;
-  FILE_DISPOSITION_INFO disposition{};
-  disposition.DeleteFile = TRUE;
-  const bool removed = is_plain_folder(handle, false) &&
-                       SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
-  CloseHandle(handle);
-  return removed;
+bool move_by_name(const std::wstring& from, const std::wstring& to, DWORD flags) {
+  return !from.empty() && !to.empty() && MoveFileExW(from.c_str(), to.c_str(), flags) != 0;
 }
 
 }  // namespace
 
-bool Folder::remove_child(const std::string& name) const {
-  if (RemoveDirectoryA(child_path(path_, name).c_str()) != 0) return true;
-  return is_open() && !narrow_calls_name_alike(path_, name, MAX_PATH - 12) &&
-         remove_child_by_handle(reinterpret_cast<HANDLE>(handle_), name);
-}
-
 Folder::Placement Folder::close_and_move(WritableFile& file, const std::string& name, const Folder& to,
                                          const std::string& to_name) const {
   if (!file.close()) return Placement::not_closed;
-  const bool moved = MoveFileExA(child_path(path_, name).c_str(), child_path(to.path_, to_name).c_str(),
-                                 MOVEFILE_REPLACE_EXISTING) != 0;
+  const bool moved =
+      move_by_name(wide_child_path(path_, name), wide_child_path(to.path_, to_name), MOVEFILE_REPLACE_EXISTING);
   return moved ? Placement::placed : Placement::not_moved;
 }
 
 bool Folder::move_to_new_name(const std::string& name, const Folder& to, const std::string& to_name) const {
-  return MoveFileExA(child_path(path_, name).c_str(), child_path(to.path_, to_name).c_str(), 0) != 0;
+  return move_by_name(wide_child_path(path_, name), wide_child_path(to.path_, to_name), 0);
 }
 
 void Folder::close() {
