@@ -8,17 +8,17 @@
 # each libFuzzer target for ADDON_FUZZ_SECONDS (default 15) on its corpus (scripts/fuzz.sh). The part
 # "valgrind" runs the lifecycle children of the Linux module under valgrind. The part "wine932" runs the tests of
 # names in a double-byte code page (test/js/codepage.test.js) in both Windows hosts under the Japanese locale,
-# whose ANSI code page is 932; it is not in the default run.
+# whose ANSI code page is 932.
 # The part "package" packs the package, installs it into a scratch application and uses it from there.
-# Usage: test.sh [unit|linux|wine|wine64|wine932|sanitize|fuzz|valgrind|package]... (default: all but wine932).
+# Usage: test.sh [unit|linux|wine|wine64|wine932|sanitize|fuzz|valgrind|package]... (default: all).
 # Fails if any part fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export ADDON_BUILD_ROOT=${ADDON_BUILD_ROOT:-$root/src/native/build}
 export ADDON_CONFIG=$(realpath "${ADDON_CONFIG:-$root/config/development.json}")
 parts=("$@")
-default_parts=(unit linux wine wine64 sanitize fuzz valgrind package)
-known_parts=("${default_parts[@]}" wine932)
+default_parts=(unit linux wine wine64 wine932 sanitize fuzz valgrind package)
+known_parts=("${default_parts[@]}")
 [ ${#parts[@]} -gt 0 ] || parts=("${default_parts[@]}")
 for part in "${parts[@]}"; do
   [[ " ${known_parts[*]} " == *" $part "* ]] ||
