@@ -313,7 +313,7 @@ test('the test command refuses an unknown part before it sets up or builds anyth
   const run = spawnSync('bash', [path.join(root, 'scripts', 'test.sh'), 'unit', 'no-such-part'],
     { encoding: 'utf8', env: { ...process.env, ADDON_BUILD_ROOT: buildRootOfRun } });
   assert.strictEqual(run.status, 2);
-  assert.match(run.stderr, /^test\.sh: unknown part 'no-such-part' \(unit linux wine wine64 sanitize fuzz valgrind package/);
+  assert.match(run.stderr, /^test\.sh: unknown part 'no-such-part' \(unit linux wine wine64 wine932 sanitize fuzz valgrind package\)/);
   assert.strictEqual(run.stdout, '');
   assert.ok(!fs.existsSync(buildRootOfRun));
 });
