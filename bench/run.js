@@ -106,6 +106,17 @@ try {
   const moduleMedian = (name) => timed.find((row) => row.name === name)?.module.median;
   const [many, few] = [moduleMedian('u, 16000 small entries'), moduleMedian('u, 1000 small entries')];
   if (many && few) console.log(`u time, 16000 / 1000 small entries: ${(many / few).toFixed(1)}`);
+  // The loaded machine's toll on u over its toll on unzip: (u loaded / u quiet) / (unzip loaded / unzip quiet),
+  // which is the quiet ratio over the loaded one; its range pairs the rounds' extreme ratios.
+  const rowNamed = (name) => timed.find((row) => row.name === name && row.measure === 'time');
+  const [quiet, loaded] = ['quiet', 'loaded'].map((state) => rowNamed(`u, 1000 small entries, 4 processors, ${state}`));
+  if (quiet && loaded) {
+    const slowdown = (side) => loaded[side].median / quiet[side].median;
+    console.log(`loaded machine, u on 1000 small entries on 4 processors: u ${slowdown('module').toFixed(2)} times ` +
+      `slower, unzip ${slowdown('peer').toFixed(2)} times; u's slowdown / unzip's: ` +
+      `${(quiet.ratio.median / loaded.ratio.median).toFixed(2)} ` +
+      `(${(quiet.ratio.min / loaded.ratio.max).toFixed(2)}–${(quiet.ratio.max / loaded.ratio.min).toFixed(2)})`);
+  }
   fs.mkdirSync(path.dirname(options.json), { recursive: true });
   fs.writeFileSync(options.json, JSON.stringify({ machine, module: options.module, timed, memory }, null, 2));
   console.log(`(written to ${options.json})`);

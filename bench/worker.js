@@ -33,9 +33,15 @@ async function checkAgreement(row) {
 async function main() {
   const results = [];
   for (const row of rows) {
-    await checkAgreement(row);
-    results.push({ name: row.name, peerName: row.peerName, measure: row.measure || 'time',
-      ...await compare(rounds ? { ...row, rounds: Number(rounds) } : row) });
+    // A row may set its machine up first (a peer chosen by measuring, a load started) and must then end it.
+    const tearDown = row.setUp ? await row.setUp() : null;
+    try {
+      await checkAgreement(row);
+      results.push({ name: row.name, peerName: row.peerName, measure: row.measure || 'time',
+        ...await compare(rounds ? { ...row, rounds: Number(rounds) } : row) });
+    } finally {
+      if (tearDown) await tearDown();
+    }
   }
   fs.writeFileSync(resultFile, JSON.stringify(results));
 }

@@ -6,8 +6,12 @@
 // archives also the C floor (bench/native/write_floor.c, built beside the module), which writes the same
 // without a script host, timed by itself. The Promise surface's extract against u and the C floor on the same
 // archives: its time, and the longest pause of the script thread during one call of each; and extract with
-// pools of 1, 2, 4 and 8 threads against unzip (Linux) and the C floor. The archives are made beforehand by
-// bench/make-archives.js in ADDON_BENCH_ARCHIVES; without it there are no archive rows.
+// pools of 1, 2, 4 and 8 threads against unzip (Linux) and the C floor. On the 1000-, 4000- and 16000-entry
+// archives u and extract with each pool size also meet the C floor on N threads (bench/native/threaded_floor.c),
+// with the N, of 1, 2, 4 and 8, whose median was the fastest when the row started. On Linux, u on 1000 entries
+// against unzip with the work pinned to 4 processors, quiet and then loaded (busy loops on the same
+// processors, another process writing to the disk): run.js gives u's slowdown over unzip's. The archives are
+// made beforehand by bench/make-archives.js in ADDON_BENCH_ARCHIVES; without it there are no archive rows.
 const crypto = require('crypto');
 const fs = require('fs');
 const os = require('os');
@@ -16,6 +20,8 @@ const { execFileSync } = require('child_process');
 const AdmZip = require('adm-zip');
 const { password, smallCounts, contentDir, archivePath } = require('../make-archives');
 const { MiB } = require('../inputs');
+const { summary } = require('../harness');
+const { machine, unavailable } = require('../machine-load');
 
 const archives = process.env.ADDON_BENCH_ARCHIVES;
 const scratch = path.join(os.tmpdir(), `addon-bench-u-${process.pid}`);
@@ -108,6 +114,51 @@ const cFloor = (name) => () => {
 };
 const cFloorPeers = (name) => (hasFloorProgram && floorCases.includes(name) ? [['C file-system floor', cFloor(name)]] : []);
 
+// The C floor on N threads, beside the module too.
+const threadedFloorProgram = path.join(path.dirname(floorProgram),
+  process.platform === 'win32' ? 'threaded_floor.exe' : 'threaded_floor');
+const hasThreadedFloor = fs.existsSync(threadedFloorProgram);
+const threadedCases = smallCounts.map((count) => `small-${count}`);
+const threadedFloor = (name, threads) => () => {
+  const dest = freshFolder();
+  const printed = execFileSync(threadedFloorProgram, [String(threads), contentDir(archives, name), dest],
+    { encoding: 'utf8' });
+  return { output: dest, nanoseconds: Number(printed) };
+};
+
+// The thread count of the fastest threaded floor on an archive, by its median over 7 runs of each count;
+// measured once per archive and process, when the first row that needs it starts.
+const floorTries = 7;
+const bestFloorThreads = new Map();
+function bestThreadedFloor(name) {
+  if (!bestFloorThreads.has(name)) {
+    const medians = poolSizes.map((threads) => {
+      const times = Array.from({ length: floorTries }, () => threadedFloor(name, threads)().nanoseconds);
+      clearOutputs();
+      return { threads, ...summary(times) };
+    });
+    const best = medians.reduce((a, b) => (b.median < a.median ? b : a));
+    const ms = (ns) => (ns / 1e6).toPrecision(3);
+    console.error(`${name}: threaded C floor, ms, median (min–max) of ${floorTries} runs: ` +
+      `${medians.map((m) => `${m.threads} threads ${ms(m.median)} (${ms(m.min)}–${ms(m.max)})`).join(', ')}; ` +
+      `best: ${best.threads} threads`);
+    bestFloorThreads.set(name, best.threads);
+  }
+  return bestFloorThreads.get(name);
+}
+
+// A row against the best threaded floor: its peer and the peer's name (which gives the N) are settled when
+// the row starts, so that rows left out by --only measure nothing.
+const bestFloorName = 'threaded C floor, best N';
+const againstBestFloor = (name, row) => ({ ...row, peerName: bestFloorName, peer: null,
+  setUp() {
+    const threads = bestThreadedFloor(name);
+    this.peerName = `${bestFloorName}: ${threads} threads`;
+    this.peer = threadedFloor(name, threads);
+    return null;
+  } });
+const bestFloorRows = (name, row) => (hasThreadedFloor && threadedCases.includes(name) ? [againstBestFloor(name, row)] : []);
+
 const unzipInto = (archive) => () => {
   const dest = freshFolder();
   execFileSync('unzip', ['-q', '-P', password, archive, '-d', dest], { stdio: 'ignore' });
@@ -153,8 +204,8 @@ const uInto = (addon, archive) => () => {
 
 function uRows(addon, name, label) {
   const module = uInto(addon, archivePath(archives, name));
-  return peers(name).map(([peerName, peer]) => ({ name: `u, ${label}`, peerName, module, peer,
-    after: clearOutputs, rounds: 5, batchMs: 1, warmup: 1, agree: sameTree }));
+  const row = { name: `u, ${label}`, module, after: clearOutputs, rounds: 5, batchMs: 1, warmup: 1, agree: sameTree };
+  return peers(name).map(([peerName, peer]) => ({ ...row, peerName, peer })).concat(bestFloorRows(name, row));
 }
 
 // extract into a fresh folder, with the pool size given (default: the module's own choice).
@@ -175,14 +226,41 @@ function extractRows(addon, promises, name, label) {
 }
 
 // The pool-size column: extract with 1, 2, 4 and 8 threads against unzip and the C floor.
+// The pool-size column: extract with 1, 2, 4 and 8 threads against unzip and the C floor, and the best threaded
+// C floor.
 function poolRows(promises, name, label) {
-  if (!floorCases.includes(name)) return [];
   const archive = archivePath(archives, name);
-  const against = [...(process.platform === 'linux' ? [['Info-ZIP unzip', unzipInto(archive)]] : []),
-    ...cFloorPeers(name)];
-  return poolSizes.flatMap((threads) => against.map(([peerName, peer]) => ({
-    name: `extract, threads ${threads}, ${label}`, peerName, module: extractInto(promises, archive, threads), peer,
-    async: true, after: clearOutputs, rounds: 5, batchMs: 1, warmup: 1, agree: sameTree })));
+  const against = floorCases.includes(name) ? [...(process.platform === 'linux' ? [['Info-ZIP unzip', unzipInto(archive)]] : []),
+    ...cFloorPeers(name)] : [];
+  return poolSizes.flatMap((threads) => {
+    const row = { name: `extract, threads ${threads}, ${label}`, module: extractInto(promises, archive, threads),
+      async: true, after: clearOutputs, rounds: 5, batchMs: 1, warmup: 1, agree: sameTree };
+    return against.map(([peerName, peer]) => ({ ...row, peerName, peer })).concat(bestFloorRows(name, row));
+  });
+}
+
+// u on 1000 entries against unzip, both pinned to 4 processors, on a quiet machine and on one loaded by 4 busy
+// loops on those processors and a process writing to the outputs' disk; the load starts with its row and ends
+// with it, and with this process.
+const loadedCase = 'small-1000';
+function loadedRows(addon, label) {
+  const why = unavailable();
+  if (why) {
+    console.error(`archive rows: no loaded-machine rows: ${why}`);
+    return [];
+  }
+  const archive = archivePath(archives, loadedCase);
+  const diskDir = `${scratch}-load`;
+  return ['quiet', 'loaded'].map((state) => ({
+    name: `u, ${label}, 4 processors, ${state}`, peerName: 'Info-ZIP unzip', module: uInto(addon, archive),
+    peer: unzipInto(archive), after: clearOutputs, rounds: 7, batchMs: 1, warmup: 1, agree: sameTree,
+    setUp() {
+      const stop = machine({ processors: 4, spinners: 4, diskDir, loaded: state === 'loaded' });
+      return async () => {
+        await stop();
+        fs.rmSync(diskDir, { recursive: true, force: true });
+      };
+    } }));
 }
 
 function rows(addon, promises) {
@@ -191,9 +269,11 @@ function rows(addon, promises) {
   const tinyRow = { name: 'extract, 10 small entries', peerName: 'u', module: extractInto(promises, tiny),
     peer: uInto(addon, tiny), async: true, after: clearOutputs, rounds: 11, batchMs: 60, agree: sameTree };
   if (!hasFloorProgram) console.error(`archive rows: no ${floorProgram}, so no C file-system floor rows`);
+  if (!hasThreadedFloor) console.error(`archive rows: no ${threadedFloorProgram}, so no threaded C floor rows`);
   return [tinyRow].concat(cases.flatMap(([name, label]) => uRows(addon, name, label)))
     .concat(cases.flatMap(([name, label]) => extractRows(addon, promises, name, label)))
-    .concat(cases.flatMap(([name, label]) => poolRows(promises, name, label)));
+    .concat(cases.flatMap(([name, label]) => poolRows(promises, name, label)))
+    .concat(loadedRows(addon, cases.find(([name]) => name === loadedCase)[1]));
 }
 
 const memoryCases = {
