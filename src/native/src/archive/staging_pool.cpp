@@ -227,9 +227,6 @@ StagingPool::Ahead StagingPool::write_and_place(void* handle, std::size_t index,
                                                 std::optional<WrittenAhead>& written) {
   const ArchiveEntry& entry = entries_[index];
   const EntryPath path = split_entry_name(entry.name);
-  // Folders are made only for an entry that may be placed now; one whose earlier meetings are still to come
-  // is written only into a folder that is there.
-  const bool may_place = may_place_ahead(index);
   // A small entry is read before its folder is entered and its file made: threads writing the files of one
   // folder then meet less on it, and an entry that fails makes no file.
   std::optional<std::string> data;
@@ -237,6 +234,10 @@ StagingPool::Ahead StagingPool::write_and_place(void* handle, std::size_t index,
     data = read_small_entry(handle, entry);
     if (!data) return Ahead::left;
   }
+  // Asked once the data is read, so that more entries find their earlier meetings over. Folders are made only
+  // for an entry that may be placed now; one whose earlier meetings are still to come is written only into a
+  // folder that is there.
+  const bool may_place = may_place_ahead(index);
   platform::Folder spare;
   std::vector<std::size_t> made;
   const platform::Folder* folder =
