@@ -8,7 +8,9 @@
 
 namespace archive {
 
-enum class Missing { make, leave };
+// Made where missing; with make_first, made before it is looked for, for a parent that this call made, where
+// looking first would fail nearly always (someone else making it meanwhile only costs the look after).
+enum class Missing { make, make_first, leave };
 
 struct EnteredFolder {
   platform::Folder folder;  // not open when it is no plain folder, or is missing and not made

@@ -101,7 +101,8 @@ bool OutputFolders::enter(const std::vector<std::string>& names, bool look_again
   chain_.resize(kept);
   std::size_t first_made = names.size();
   for (std::size_t level = kept; level < names.size(); ++level) {
-    EnteredFolder child = enter_child(at(level), names[level], Missing::make);
+    const bool parent_made = level > 0 && chain_[level - 1].made;
+    EnteredFolder child = enter_child(at(level), names[level], parent_made ? Missing::make_first : Missing::make);
     if (!child.folder.is_open()) {
       // The folders on its way count as entered only where the entry goes.
       forget_made_from(first_made);
@@ -109,7 +110,7 @@ bool OutputFolders::enter(const std::vector<std::string>& names, bool look_again
       return false;
     }
     if (child.made) first_made = std::min(first_made, level);
-    chain_.push_back({names[level], std::move(child.folder)});
+    chain_.push_back({names[level], std::move(child.folder), child.made});
   }
   return true;
 }

@@ -64,6 +64,7 @@ class OutputFolders {
   struct Link {
     std::string name;
     platform::Folder folder;
+    bool made;  // by this call
   };
   std::string destination_;
   platform::Folder root_;

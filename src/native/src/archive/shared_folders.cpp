@@ -13,6 +13,7 @@ SharedFolders::SharedFolders(const platform::Folder& destination, const PathMeet
       most_open_(most_open),
       open_(meetings.folder_count()),
       opening_(meetings.folder_count(), false),
+      made_(meetings.folder_count(), false),
       unfinished_(meetings.folder_count(), 0) {
   for (std::size_t index = first; index < meetings.entry_count(); ++index) {
     for (const std::uint32_t* id = meetings.folders_begin(index); id != meetings.folders_end(index); ++id) {
@@ -27,33 +28,41 @@ const platform::Folder* SharedFolders::enter(std::size_t index, const std::vecto
   const std::uint32_t* ids = meetings_.folders_begin(index);
   const platform::Folder* parent = &destination_;
   std::size_t level = names.size();
+  bool parent_made = false;
   {
     const std::lock_guard<platform::Lock> hold(lock_);
     while (level > 0 && !open_[ids[level - 1]].is_open()) --level;
-    if (level > 0) parent = &open_[ids[level - 1]];
+    if (level > 0) {
+      parent = &open_[ids[level - 1]];
+      parent_made = made_[ids[level - 1]];
+    }
   }
   for (; level < names.size() && parent != nullptr; ++level) {
-    parent = open_kept(ids[level], *parent, names[level], level, missing, spare, made);
+    parent = open_kept(ids[level], *parent, names[level], level, missing, parent_made, spare, made);
+    parent_made = !made.empty() && made.back() == level + 1;
   }
   return parent;
 }
 
 const platform::Folder* SharedFolders::open_kept(std::uint32_t id, const platform::Folder& parent,
                                                  const std::string& name, std::size_t level, Missing missing,
-                                                 platform::Folder& spare, std::vector<std::size_t>& made) {
+                                                 bool parent_made, platform::Folder& spare,
+                                                 std::vector<std::size_t>& made) {
   {
     std::unique_lock<platform::Lock> hold(lock_);
     opened_.wait(hold, [&] { return !opening_[id]; });
     if (open_[id].is_open()) return &open_[id];
     opening_[id] = true;
   }
-  EnteredFolder entered = enter_child(parent, name, missing);
+  EnteredFolder entered =
+      enter_child(parent, name, parent_made && missing == Missing::make ? Missing::make_first : missing);
   if (entered.made) made.push_back(level + 1);
   platform::Folder child = std::move(entered.folder);
   const platform::Folder* result = nullptr;
   {
     const std::lock_guard<platform::Lock> hold(lock_);
     opening_[id] = false;
+    made_[id] = made_[id] || entered.made;
     if (child.is_open() && open_count_ < most_open_) {
       open_[id] = std::move(child);
       ++open_count_;

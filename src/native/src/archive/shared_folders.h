@@ -46,13 +46,14 @@ class SharedFolders {
   // Opens the child of the parent and keeps it under the id, unless another thread is opening it already,
   // which is then waited for; false when the folder cannot be had.
   const platform::Folder* open_kept(std::uint32_t id, const platform::Folder& parent, const std::string& name,
-                                    std::size_t level, Missing missing, platform::Folder& spare,
+                                    std::size_t level, Missing missing, bool parent_made, platform::Folder& spare,
                                     std::vector<std::size_t>& made);
 
   platform::Lock lock_;
   platform::Signal opened_;
   std::vector<platform::Folder> open_;  // by folder id; an open one stays as it is until done with
   std::vector<bool> opening_;            // by folder id: a thread is opening it
+  std::vector<bool> made_;               // by folder id: a thread made it
   std::vector<std::size_t> unfinished_;  // by folder id: entries with it on their way that no thread is done with
   std::size_t open_count_ = 0;
 };

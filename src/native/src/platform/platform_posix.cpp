@@ -68,14 +68,8 @@ Folder Folder::duplicate() const {
 }
 
 Folder Folder::open_child(const std::string& name) const {
-  const int fd = openat(static_cast<int>(handle_), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  // With O_PATH and O_NOFOLLOW a link would open as itself, so the kind is asked of what was opened.
-  struct stat info {};
-  if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode))) {
-    ::close(fd);
-    return {};
-  }
-  return Folder(fd, {});
+  // O_DIRECTORY refuses whatever is no folder itself: with O_NOFOLLOW a link to a folder fails as a link.
+  return Folder(openat(static_cast<int>(handle_), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC), {});
 }
 
 bool Folder::create_child(const std::string& name) const {
