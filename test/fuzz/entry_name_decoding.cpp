@@ -5,11 +5,11 @@
 // stored name. Checked: a Unicode Path field is taken only where its CRC is the stored name's; a name read as
 // UTF-8 comes out as it is where it is valid UTF-8, and not at all where it is not; a name read in the code
 // page comes out as valid UTF-8, and under code page 932 (ADDON_EXPECTED_CODEPAGE=932) with its ASCII
-// characters, separators among them, exactly where Shift-JIS has single bytes, never at a trail byte, and a
-// name of characters that the code page surely has is never refused; an
-// accepted name stays in the destination (output_path_checks.h). POSIX hosts take the stored bytes as they are.
-// Built for libFuzzer on Linux, and with test/fuzz/replay/replay_main.cpp for Windows, where the real code page
-// decodes.
+// characters, separators among them, exactly where Shift-JIS has single bytes, never at a trail byte, while a
+// name of characters that the code page surely has is never refused; an accepted name stays in the
+// destination (output_path_checks.h). POSIX hosts take the stored bytes as they are, so there only the choice
+// of the bytes is reached. Built for libFuzzer on Linux, and with test/fuzz/replay/replay_main.cpp for
+// Windows, where the system's own code page decodes.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
