@@ -8,7 +8,8 @@ find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 
 add_custom_target(fuzzers)
 # scripts/fuzz.sh runs every test/fuzz/<target>.cpp, so each is listed here (a test checks it).
-set(fuzz_targets base64 entry_names extraction_ways extractor hmac_sha1 inflate inflate_paths list_read styled_json)
+set(fuzz_targets base64 entry_name_decoding entry_names extraction_ways extractor hmac_sha1 inflate inflate_paths
+  list_read styled_json)
 foreach(fuzz_name IN LISTS fuzz_targets)
   add_executable(fuzz_${fuzz_name} "${ADDON_ROOT}/test/fuzz/${fuzz_name}.cpp")
   target_link_libraries(fuzz_${fuzz_name} PRIVATE addon_core OpenSSL::Crypto)

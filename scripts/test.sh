@@ -8,7 +8,7 @@
 # each libFuzzer target for ADDON_FUZZ_SECONDS (default 15) on its corpus (scripts/fuzz.sh). The part
 # "valgrind" runs the lifecycle children of the Linux module under valgrind. The part "wine932" runs the tests of
 # names in a double-byte code page (test/js/codepage.test.js) in both Windows hosts under the Japanese locale,
-# whose ANSI code page is 932.
+# whose ANSI code page is 932, and replays the 32-bit Windows build of the entry_name_decoding fuzz target there.
 # The part "package" packs the package, installs it into a scratch application and uses it from there.
 # Usage: test.sh [unit|linux|wine|wine64|wine932|sanitize|fuzz|valgrind|package]... (default: all).
 # Fails if any part fails.
@@ -70,6 +70,24 @@ sanitized() {
     ADDON_MODULE="$dir/addon.node" node --test "${module_tests[@]}"
 }
 
+# libFuzzer has no Windows build, so the name decoding target is replayed under code page 932 over its seeds
+# and a fixed set of their mutations (test/fuzz/name-decoding-inputs.js): the system's own decoding of
+# Shift-JIS is what it is to reach there. The standard error of the replay names each input before it runs.
+replayed_name_decoding() {
+  local dir="$ADDON_BUILD_ROOT/win32-ia32"
+  local inputs="$dir/name-decoding-inputs" log="$dir/name-decoding-replay.log"
+  cmake --build "$dir" --target fuzz_replay_entry_name_decoding -j "$(nproc)" >/dev/null || return 1
+  node test/fuzz/name-decoding-inputs.js "$inputs" 4000
+  if ! ADDON_WINE_ARCH=ia32 ADDON_WINE_CODEPAGE=932 ADDON_EXPECTED_CODEPAGE=932 \
+      ADDON_WINE_PROGRAM="$dir/fuzz/fuzz_replay_entry_name_decoding.exe" \
+      bash scripts/wine-node.sh "Z:$inputs" >"$log"; then
+    tail -n 3 "$log" >&2
+    echo "test.sh: the replay of entry_name_decoding failed on the input named last above (all in $log)" >&2
+    return 1
+  fi
+  grep '^replay:' "$log"
+}
+
 failed=()
 for part in "${parts[@]}"; do
   echo "== $part"
@@ -86,6 +104,7 @@ for part in "${parts[@]}"; do
         ADDON_MODULE="$ADDON_BUILD_ROOT/win32-$arch/addon.node" ADDON_WINE_ARCH=$arch ADDON_WINE_CODEPAGE=932 \
           ADDON_EXPECTED_CODEPAGE=932 bash scripts/wine-node.sh --test test/js/codepage.test.js || passed=
       done
+      replayed_name_decoding || passed=
       [ -n "$passed" ] || failed+=("$part") ;;
     sanitize) sanitized || failed+=("$part") ;;
     fuzz) bash scripts/fuzz.sh all "${ADDON_FUZZ_SECONDS:-15}" || failed+=("$part") ;;

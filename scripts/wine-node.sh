@@ -3,7 +3,10 @@
 # ADDON_WINE_ARCH=x64. node.exe fails when its standard output is a pipe, so its output goes to a file that is
 # then copied to this script's standard output. With ADDON_WINE_CODEPAGE=932 the host runs under the Japanese
 # locale, from which wine takes the ANSI code page 932, in a prefix of its own (setup.sh makes the locale).
-# Usage: [ADDON_WINE_ARCH=ia32|x64] [ADDON_WINE_CODEPAGE=932] wine-node.sh ARGS... (the exit status is node.exe's)
+# ADDON_WINE_PROGRAM runs another Windows program of that architecture in the same prefix instead of node.exe
+# (the replay of the name decoding fuzz target).
+# Usage: [ADDON_WINE_ARCH=ia32|x64] [ADDON_WINE_CODEPAGE=932] [ADDON_WINE_PROGRAM=EXE] wine-node.sh ARGS...
+# (the exit status is the program's)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_root=${ADDON_BUILD_ROOT:-$root/src/native/build}
@@ -41,6 +44,8 @@ fi
 output=$(mktemp)
 trap 'rm -f "$output"' EXIT
 status=0
-"$loader" "$node_exe" "$@" >"$output" 2>&1 </dev/null || status=$?
+program=${ADDON_WINE_PROGRAM:-$node_exe}
+[ -f "$program" ] || { echo "wine-node.sh: $program missing" >&2; exit 2; }
+"$loader" "$program" "$@" >"$output" 2>&1 </dev/null || status=$?
 cat "$output"
 exit "$status"

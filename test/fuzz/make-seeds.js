@@ -8,6 +8,7 @@ const path = require('path');
 const { execFileSync } = require('child_process');
 const { encodePayload, readScrambleTable, HEAD_SIZE } = require('../../lib/payload-encoder');
 const { generatedBytes } = require('../fixtures/generated-text');
+const nameDecoding = require('./name-decoding-inputs');
 
 const root = path.join(__dirname, '..', '..');
 const outDir = path.resolve(process.argv[2]);
@@ -71,7 +72,8 @@ raw.push(Buffer.concat([zlib.deflateRawSync(nibbles(step, 6), { finishFlush: zli
 raw.push(Buffer.concat([raw[3], Buffer.from('after the end')]), raw[4].subarray(0, raw[4].length - 9));
 const rawPayloads = [255, 254, 0, 1, 2, 3].flatMap((bound) => raw.map((input) => Buffer.concat([Buffer.from([bound]), input])));
 
-const seeds = { inflate: payloads, inflate_paths: rawPayloads, entry_names: entryNames, styled_json: texts, base64: texts, hmac_sha1: hmacCases,
+const seeds = { inflate: payloads, inflate_paths: rawPayloads, entry_names: entryNames,
+  entry_name_decoding: nameDecoding.seeds(), styled_json: texts, base64: texts, hmac_sha1: hmacCases,
   extraction_ways: zipCryptoArchives() };
 for (const [target, inputs] of Object.entries(seeds)) {
   const dir = path.join(outDir, target);

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "archive/archive_entries.h"
+#include "archive/stored_entry_name.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +11,7 @@
 namespace archive {
 
 struct ArchiveEntry {
-  // Decoded (platform::entry_name_to_utf8) from the stored name, cut to the longest name that a listing reads;
+  // Decoded (decoded_entry_name) from the stored name, cut to the longest name that a listing reads;
   // the stored bytes where they are not valid in their encoding.
   std::string name;
   std::uint32_t dos_datetime;
@@ -34,10 +33,6 @@ std::vector<ArchiveEntry> list_entries(unzFile handle);
 // Whether a name is one too long to be looked up: a stored name of 256 bytes or more, which the listing cuts
 // to its first 256 bytes.
 bool is_too_long_to_look_up(std::size_t stored_name_size);
-
-// The name of an Info-ZIP Unicode Path field (0x7075, version 1) among a record's extra fields, where the
-// field's CRC-32 is that of the stored name; none otherwise.
-std::optional<std::string> unicode_path_name(const char* extra, std::size_t size, const std::string& stored);
 
 // The entries to write: each name once, at its first record and with its last record's time; names too
 // long to be looked up, names not valid in their encoding and names that are not safe are passed over, and
