@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/entry_names.h"
+#include "archive/writing/entry_names.h"
 
 namespace {
 

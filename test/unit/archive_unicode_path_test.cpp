@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "archive/archive_entries.h"
+#include "archive/reading/archive_entries.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "archive/archive_extractor.h"
 #include "archive/archive_messages.h"
-#include "archive/path_separators.h"
+#include "archive/writing/path_separators.h"
 #include "platform/platform.h"
 
 namespace archive {
