@@ -4,7 +4,7 @@
 #include "archive/reading/archive_entries.h"
 #include "archive/reading/open_archive.h"
 #include "archive/writing/entry_names.h"
-#include "platform/platform.h"
+#include "platform/folder_handles.h"
 
 namespace archive {
 namespace {

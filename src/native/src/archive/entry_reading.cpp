@@ -10,7 +10,6 @@
 #include "archive/writing/entry_copy.h"
 #include "archive/writing/entry_names.h"
 #include "archive/writing/memory_sink.h"
-#include "platform/platform.h"
 #include "unzip.h"
 
 namespace archive {

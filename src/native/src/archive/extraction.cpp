@@ -3,7 +3,7 @@
 #include "archive/archive_extractor.h"
 #include "archive/archive_messages.h"
 #include "archive/writing/path_separators.h"
-#include "platform/platform.h"
+#include "platform/paths.h"
 
 namespace archive {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "archive/ahead/path_meetings.h"
 #include "archive/writing/folder_step.h"
-#include "platform/platform.h"
+#include "platform/folder_handles.h"
 #include "platform/thread_sync.h"
 
 namespace archive {

@@ -12,6 +12,7 @@
 #include "archive/writing/folder_step.h"
 #include "archive/writing/memory_sink.h"
 #include "archive/writing/output_file.h"
+#include "platform/system_resources.h"
 
 namespace archive {
 namespace {

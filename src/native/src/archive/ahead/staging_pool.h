@@ -33,7 +33,7 @@
 #include "archive/writing/entry_sink.h"
 #include "archive/writing/extraction_call.h"
 #include "archive/writing/output_folders.h"
-#include "platform/platform.h"
+#include "platform/folder_handles.h"
 #include "platform/thread_sync.h"
 
 namespace archive {

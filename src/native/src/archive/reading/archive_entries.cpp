@@ -5,7 +5,7 @@
 
 #include "archive/archive_messages.h"
 #include "archive/writing/entry_names.h"
-#include "platform/platform.h"
+#include "platform/paths.h"
 #include "zlib.h"
 
 namespace archive {

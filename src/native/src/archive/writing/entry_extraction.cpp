@@ -4,7 +4,7 @@
 
 #include "archive/archive_messages.h"
 #include "archive/writing/entry_copy.h"
-#include "platform/platform.h"
+#include "platform/folder_handles.h"
 
 namespace archive {
 namespace {

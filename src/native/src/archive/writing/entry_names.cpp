@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "archive/writing/path_separators.h"
-#include "platform/platform.h"
+#include "platform/paths.h"
 
 namespace archive {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "archive/extraction_watch.h"
-#include "platform/platform.h"
+#include "platform/folder_handles.h"
 
 namespace archive {
 

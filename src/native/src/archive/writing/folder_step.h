@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/folder_handles.h"
 
 namespace archive {
 

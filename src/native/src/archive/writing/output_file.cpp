@@ -4,7 +4,8 @@
 
 #include "archive/writing/file_placement.h"
 #include "common/assertions.h"
-#include "platform/platform.h"
+#include "platform/folder_handles.h"
+#include "platform/system_resources.h"
 
 namespace archive {
 namespace {

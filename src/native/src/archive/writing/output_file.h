@@ -11,7 +11,7 @@
 
 #include "archive/extraction_watch.h"
 #include "archive/writing/entry_sink.h"
-#include "platform/platform.h"
+#include "platform/folder_handles.h"
 
 namespace archive {
 

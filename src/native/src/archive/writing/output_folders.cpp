@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "archive/writing/folder_step.h"
-#include "platform/platform.h"
+#include "platform/folder_handles.h"
+#include "platform/paths.h"
 
 namespace archive {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "archive/extraction_watch.h"
 #include "common/assertions.h"
-#include "platform/platform.h"
+#include "platform/folder_handles.h"
 
 namespace archive {
 

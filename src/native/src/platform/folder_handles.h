@@ -1,5 +1,12 @@
-// The platform services that archive extraction needs. Paths and names are UTF-8 inside the module; Windows
-// takes each as UTF-16 right at the system call, POSIX as the bytes they are.
+// The folder and file handles that an extraction writes through, once its destination is open.
+//
+// How a child is named, and why. POSIX names every child relative to the folder's descriptor (openat,
+// mkdirat, fstatat, unlinkat, renameat, linkat), since an open descriptor does not keep its folder from being
+// renamed or replaced. Windows names a child relative to the folder's handle only in make_child (NtCreateFile,
+// one call where the paths take two, each a round trip to wine's server) and move_open_file (a rename under
+// the handle, which nothing reads as a path); every other call builds a wide path from the folder's own path,
+// as the Win32 calls take nothing else. That path stays the folder's: the handle denies delete sharing, so
+// while it is open nobody can rename, remove or replace the folder.
 #pragma once
 
 #include <cstddef>
@@ -8,43 +15,9 @@
 #include <string>
 #include <utility>
 
+#include "platform/paths.h"
+
 namespace platform {
-
-// A path of the caller's as every later call is to take it, cut before its first zero byte. On Windows it is made
-// absolute against the current folder of this moment and given the "\\?\" prefix, so that no length limit of the
-// system applies; a path given with that prefix is taken as it is. Throws common::CodedFailure, after writing the
-// failure to standard error, for a text that the system cannot take at all.
-std::string system_path(const std::string& utf8);
-
-// An entry's name as its central-directory record holds it.
-struct StoredName {
-  const std::string& bytes;
-  bool utf8_flag;                    // general-purpose bit 11
-  const std::string* unicode_path;  // an Info-ZIP Unicode Path field's name whose CRC matches, or null
-};
-// The name as the module's UTF-8 names. Windows reads a flagged name as UTF-8, else the Unicode Path field's
-// name, else the bytes in the code page that its narrow calls read them in, so that a name names the file it
-// named there before; none for bytes that are not valid in their encoding. POSIX takes the bytes as they are.
-std::optional<std::string> entry_name_to_utf8(const StoredName& name);
-
-struct PathStatus {
-  bool exists = false;
-  bool is_folder = false;
-  bool is_regular_file = false;
-};
-PathStatus path_status(const std::string& path);
-
-bool can_write(const std::string& path);
-
-// The longest path, in bytes, that the file calls may accept: every call on a longer one fails.
-std::size_t longest_path();
-
-// Whether the system drops the trailing dots and spaces of each name, so that a name left empty, "." or ".."
-// would leave the folder it is meant for (Windows).
-bool drops_trailing_dots_and_spaces();
-
-// Creates exactly one folder; fails when something exists at the path or its parent is missing.
-bool create_folder(const std::string& path);
 
 // What tells a file from the other files of its volume while it exists (and the volume, where that is cheap
 // to learn); unknown (all zero) when the system does not tell.
@@ -183,24 +156,8 @@ class Folder {
 // UTC; none for an impossible date, which set_times leaves unset.
 std::optional<std::int64_t> milliseconds_of_dos_datetime(std::uint32_t dos_datetime);
 
-// A number from the system's random source, which nothing outside the process can predict.
-std::uint32_t random_number();
-
-// Whether the file system opens devices or alternate streams for some file names (CON, "a:b").
-bool has_windows_file_names();
-
 // Whether an open Folder keeps its folder in place (Windows, by its sharing), so that no folder held open can
 // have been removed or replaced since it was opened.
 bool open_folders_stay_in_place();
-
-// How many threads writing files at once the file system serves to good effect: more gain nothing.
-unsigned file_writers_served();
-
-// The processors this process may run on (its affinity), as Node's os.availableParallelism() counts them; at
-// least 1.
-unsigned usable_processors();
-
-// How many more files and folders the process may hold open at once, as far as the system limits them.
-std::size_t spare_open_files();
 
 }  // namespace platform
