@@ -2,6 +2,9 @@
 // held until it is over, so that a try that met a limit of the disk, its inodes or the process's descriptors,
 // which the files ahead share, can be made again once the pool is gone, and the watch hears of the entry once,
 // as from one try.
+//
+// Thread contract: the turn's alone; the pool's threads ask the call's own watch whether to stop, so only
+// should_stop, which passes the question on, meets them there.
 #pragma once
 
 #include <cstddef>

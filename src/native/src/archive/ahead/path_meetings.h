@@ -3,6 +3,9 @@
 // another's file or one of the folders on its way, where two entries spell a folder differently (the spelling
 // that makes the folder is the one it keeps), and anywhere for a name that a file system may fold in ways not
 // known here. Names are compared with ASCII letters folded, as a file system that ignores case compares them.
+//
+// Thread contract: made before the pool's threads start, then read by all of them and the turn at once; nothing
+// changes it, so nothing guards it.
 #pragma once
 
 #include <cstddef>

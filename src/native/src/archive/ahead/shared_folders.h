@@ -1,6 +1,11 @@
 // The folders that the pool's threads place entries into: each opened once, by its name in the one above and
 // never through a link, and then shared by every thread, so that the threads' entries, which take turns
 // between folders, do not open them again and again.
+//
+// Thread contract: enter and done_with are called from every thread of the pool at once. One lock guards the
+// open folders and their counts; a thread that meets a folder another is opening waits for it rather than
+// opening it twice. A folder handed out stays open and unchanged until its entries are done with, so it is used
+// outside the lock. share comes before the threads start, close_all after they are joined.
 #pragma once
 
 #include <cstddef>

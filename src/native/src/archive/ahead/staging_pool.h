@@ -13,6 +13,12 @@
 // the pool, so that what the call writes, passes over and reports is what the serial call does. When the call
 // ends early, or the pool is given up, the entries placed ahead of the turn go again, with the folders that
 // only they made.
+//
+// Thread contract: made, called (place, keep_entered) and destroyed on the extraction's thread, the turn's; its
+// own threads write the entries. The call, the entries and the meetings are read by all and changed by none.
+// What the two sides share is guarded: the schedule by its lock, which also orders what a thread hands to the
+// turn in written_; the folders the threads made by made_lock_; the shared folders by their own lock; stopping_
+// is atomic. kept_ is the turn's alone.
 #pragma once
 
 #include <atomic>

@@ -1,6 +1,11 @@
 // Reads and decrypts an open entry's data on a second thread, a few pieces ahead of minizip, which inflates
 // them on the calling thread. ZipCrypto decryption is serial, so running it beside inflation is the way to
 // take its time off an entry's extraction.
+//
+// Thread contract: made, read through (minizip's take of each piece) and destroyed on the thread that copies the
+// entry, a turn's or one of the pool's; its own thread reads the pieces. The lock guards the counts and flags; a
+// slot is the reading thread's until its piece is counted read, then the taker's until counted taken, so slots
+// are filled and emptied outside the lock.
 #pragma once
 
 #include <array>

@@ -1,5 +1,5 @@
 // What one call writes every entry with, at the turns and on every thread of the pool alike: one record,
-// passed whole.
+// passed whole, read by all those threads at once and changed by none while they run.
 #pragma once
 
 #include <string>
