@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "archive/entry_names.h"
-#include "archive/stored_entry_name.h"
+#include "archive/writing/entry_names.h"
+#include "archive/reading/stored_entry_name.h"
 #include "output_path_checks.h"
-#include "platform/platform.h"
+#include "platform/paths.h"
 
 namespace {
 

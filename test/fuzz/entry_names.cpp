@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/entry_names.h"
+#include "archive/writing/entry_names.h"
 #include "output_path_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

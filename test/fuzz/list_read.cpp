@@ -17,9 +17,9 @@
 
 #include "archive/archive_extractor.h"
 #include "archive/archive_listing.h"
-#include "archive/entry_names.h"
 #include "archive/entry_reading.h"
 #include "archive/extraction_watch.h"
+#include "archive/writing/entry_names.h"
 #include "scratch_root.h"
 
 namespace fs = std::filesystem;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/entry_names.h"
-#include "platform/platform.h"
+#include "archive/writing/entry_names.h"
+#include "platform/paths.h"
 
 namespace fuzzing {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/buffered_file_access.h"
+#include "archive/reading/buffered_file_access.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "archive/covered_spans.h"
+#include "archive/reading/covered_spans.h"
 
 namespace {
 

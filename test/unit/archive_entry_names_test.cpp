@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "archive/entry_names.h"
+#include "archive/writing/entry_names.h"
 
 namespace {
 

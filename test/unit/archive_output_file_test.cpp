@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "../fixtures/generated_text.h"
-#include "archive/entry_extraction.h"
-#include "archive/entry_names.h"
-#include "archive/output_file.h"
-#include "archive/output_folders.h"
+#include "archive/writing/entry_extraction.h"
+#include "archive/writing/entry_names.h"
+#include "archive/writing/output_file.h"
+#include "archive/writing/output_folders.h"
 #include "scratch_folder.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "../fixtures/generated_text.h"
-#include "archive/output_folders.h"
+#include "archive/writing/output_folders.h"
 #include "scratch_folder.h"
 
 namespace {

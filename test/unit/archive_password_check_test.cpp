@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "archive/password_check.h"
+#include "archive/reading/password_check.h"
 
 namespace {
 

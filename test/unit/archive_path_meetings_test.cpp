@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_entries.h"
-#include "archive/path_meetings.h"
+#include "archive/ahead/path_meetings.h"
+#include "archive/reading/archive_entries.h"
 
 namespace {
 

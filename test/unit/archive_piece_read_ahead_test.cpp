@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "../fixtures/generated_text.h"
-#include "archive/buffered_file_access.h"
-#include "archive/piece_read_ahead.h"
+#include "archive/reading/buffered_file_access.h"
+#include "archive/reading/piece_read_ahead.h"
 #include "platform/archive_file_access.h"
 #include "scratch_folder.h"
 #include "unzip.h"

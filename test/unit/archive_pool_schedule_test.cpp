@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "archive/pool_schedule.h"
+#include "archive/ahead/pool_schedule.h"
 
 namespace {
 

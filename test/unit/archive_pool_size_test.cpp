@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include "archive/ahead/staging_pool.h"
 #include "archive/extraction_settings.h"
-#include "archive/staging_pool.h"
 
 namespace {
 

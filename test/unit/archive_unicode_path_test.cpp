@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "archive/stored_entry_name.h"
+#include "archive/reading/stored_entry_name.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/folder_handles.h"
 #include "scratch_folder.h"
 
 namespace {

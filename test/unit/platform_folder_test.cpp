@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/folder_handles.h"
 #include "scratch_folder.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "archive/archive_listing.h"
 
-#include "archive/archive_entries.h"
 #include "archive/archive_messages.h"
-#include "archive/entry_names.h"
-#include "archive/open_archive.h"
-#include "platform/platform.h"
+#include "archive/reading/archive_entries.h"
+#include "archive/reading/open_archive.h"
+#include "archive/writing/entry_names.h"
+#include "platform/folder_handles.h"
 
 namespace archive {
 namespace {

@@ -4,13 +4,12 @@
 #include <optional>
 #include <vector>
 
-#include "archive/archive_entries.h"
 #include "archive/archive_messages.h"
-#include "archive/entry_copy.h"
-#include "archive/entry_names.h"
-#include "archive/memory_sink.h"
-#include "archive/open_archive.h"
-#include "platform/platform.h"
+#include "archive/reading/archive_entries.h"
+#include "archive/reading/open_archive.h"
+#include "archive/writing/entry_copy.h"
+#include "archive/writing/entry_names.h"
+#include "archive/writing/memory_sink.h"
 #include "unzip.h"
 
 namespace archive {

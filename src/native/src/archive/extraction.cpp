@@ -2,8 +2,8 @@
 
 #include "archive/archive_extractor.h"
 #include "archive/archive_messages.h"
-#include "archive/path_separators.h"
-#include "platform/platform.h"
+#include "archive/writing/path_separators.h"
+#include "platform/paths.h"
 
 namespace archive {
 namespace {

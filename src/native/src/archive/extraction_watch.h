@@ -32,6 +32,10 @@ struct ExtractionStopped {};
 
 // Records are numbered in the central directory's order, from 0. Every record ends exactly once, written or
 // passed over; those passed over for their names end first, even before started().
+//
+// Thread contract: should_stop is called from every thread of the pool at once, besides the extraction's own,
+// so an override answers from state safe to read so (the Promise surface's, an atomic flag). Every other call
+// comes from the extraction's thread alone, in order: the pool's threads tell nothing until their entries' turns.
 class ExtractionWatch {
  public:
   virtual ~ExtractionWatch() = default;

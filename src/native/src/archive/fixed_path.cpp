@@ -1,6 +1,6 @@
 #include "archive/fixed_path.h"
 
-#include "platform/platform.h"
+#include "platform/paths.h"
 
 namespace archive {
 

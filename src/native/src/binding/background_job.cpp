@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "binding/failures.h"
-#include "platform/platform.h"
+#include "platform/system_resources.h"
 #include "platform/thread_sync.h"
 
 namespace binding {

@@ -77,6 +77,7 @@ class ExtractionJob : public BackgroundJob, private archive::ExtractionWatch {
     show_entry(name);
     end_record(bytes);
   }
+  // From every thread of the pool at once, as the watch allows: the flag is atomic.
   bool should_stop() const override { return stop_requested(); }
 
   void end_record(std::uint64_t bytes) {

@@ -1,5 +1,9 @@
 // The script function that each environment of the application registers for the text only it knows, and the
 // single way the module calls it.
+//
+// Thread contract: both run on any environment's thread, several at once (the main thread, the workers), and an
+// environment may end meanwhile. One lock guards the table of registrations; an environment's own entry is made,
+// replaced and removed only on its thread, so what it reads stays valid there once the lock is released.
 #pragma once
 
 #include <napi.h>

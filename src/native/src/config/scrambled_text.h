@@ -1,5 +1,8 @@
 // The configuration texts that never stand in plain form in the module: each lives in a process-wide
 // cell, filled once, unscrambled in place at first use and wiped when the library unloads.
+//
+// Thread contract: callable from every environment's thread at once: the first use of a cell unscrambles it
+// under its once flag, and later ones only read it.
 #pragma once
 
 #include <string_view>

@@ -14,8 +14,10 @@
 #include <string>
 #include <thread>
 
+#include "platform/folder_handles.h"
 #include "platform/local_time_posix.h"
-#include "platform/platform.h"
+#include "platform/paths.h"
+#include "platform/system_resources.h"
 
 namespace platform {
 

@@ -13,7 +13,9 @@
 
 #include "common/coded_failure.h"
 #include "common/failure_codes.h"
-#include "platform/platform.h"
+#include "platform/folder_handles.h"
+#include "platform/paths.h"
+#include "platform/system_resources.h"
 #include "platform/wide_paths_win32.h"
 
 namespace platform {
