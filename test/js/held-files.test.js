@@ -134,11 +134,12 @@ test('an update over a file held past the wait passes it over as before and leav
     }
   });
 
-// The first entry's file is held past the wait, so the new files that follow are still new when a scanner
+// The second entry's file is held past the wait, so the new files that follow are still new when a scanner
 // takes one of them and the extraction is aborted: on eight threads a file written ahead in a folder the
-// extraction made, on one the first entry's temporary file. The scanner lets go 300 ms after the abort.
+// extraction made, on one the held entry's temporary file. The scanner lets go 300 ms after the abort; the
+// first entry, committed before, stays.
 test('an aborted update whose new files a scanner holds leaves nothing behind', { skip }, async () => {
-  const archive = path.join(fixtures, 'held-first.zip');
+  const archive = path.join(fixtures, 'held-update.zip');
   const cases = [];
   for (const [sharing, flags] of [['sharing delete', sharingDelete], ['sharing nothing', sharingNothing]]) {
     cases.push([`8 threads, a file written ahead, ${sharing}`, 8, exactly('sub/f-5.txt'), flags]);
@@ -163,6 +164,7 @@ test('an aborted update whose new files a scanner holds leaves nothing behind', 
       await first.ended;
       if (scanner) await scanner.ended;
     }
-    assert.deepStrictEqual(digests(destination), { 'a.txt': sha256(oldBytes) }, what);
+    assert.deepStrictEqual(digests(destination), { '0.txt': sha256('written before'), 'a.txt': sha256(oldBytes) },
+      what);
   }
 });
