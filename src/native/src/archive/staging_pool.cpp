@@ -332,6 +332,7 @@ std::optional<std::string> StagingPool::read_small_entry(void* handle, const Arc
 std::optional<StagingPool::WrittenAhead> StagingPool::write_ahead(void* handle, const ArchiveEntry& entry,
                                                                   const std::string* data,
                                                                   const platform::Folder& folder) const {
+  // A staged file stays open at its commit, which moves nothing and so waits for no one.
   try {
     StagedFile staged;
     if (unnamed_files_) staged.file = open_unnamed_staged_file(folder);

@@ -317,7 +317,9 @@ NTSTATUS rename_relative(HANDLE file, HANDLE folder, const std::wstring& name, F
   const FileInformationCall set_information = ntdll_call<FileInformationCall>("NtSetInformationFile");
   if (set_information == nullptr) return static_cast<NTSTATUS>(0xC0000002);  // STATUS_NOT_IMPLEMENTED
   const std::size_t name_bytes = name.size() * sizeof(wchar_t);
-  const std::size_t size = offsetof(RenameInformation, name) + name_bytes;
+  // Never shorter than the structure itself, whose room for one character the system counts on: a name of one
+  // character would be refused.
+  const std::size_t size = std::max(sizeof(RenameInformation), offsetof(RenameInformation, name) + name_bytes);
   std::vector<ULONG_PTR> block(size / sizeof(ULONG_PTR) + 1);  // aligned for the structure's handle
   auto* rename = reinterpret_cast<RenameInformation*>(block.data());
   rename->flags = flags;
@@ -338,7 +340,9 @@ DWORD replace_through_handle(const std::wstring& from, HANDLE folder, const std:
   if (source == INVALID_HANDLE_VALUE) return GetLastError();
   NTSTATUS status = rename_relative(source, folder, name, file_rename_information_ex,
                                     rename_replace_if_exists | rename_posix_semantics);
-  if (!NT_SUCCESS(status)) status = rename_relative(source, folder, name, FileRenameInformation, rename_replace_if_exists);
+  if (!NT_SUCCESS(status)) {
+    status = rename_relative(source, folder, name, FileRenameInformation, rename_replace_if_exists);
+  }
   CloseHandle(source);
   return error_of(status);
 }
@@ -370,10 +374,10 @@ bool is_plain_file_of(HANDLE handle, const FileIdentity& identity) {
          identity_of(handle) == identity;
 }
 
-// The name is opened itself, never what a reparse point there points at, and removed through that handle; with
-// an identity, only while it is still that plain file. A file whose deletion is pending is going already.
 constexpr auto status_delete_pending = static_cast<NTSTATUS>(0xC0000056);
 
+// The name is opened itself, never what a reparse point there points at, and removed through that handle; with
+// an identity, only while it is still that plain file. A file whose deletion is pending is going already.
 DWORD remove_through_handle(const std::wstring& path, const FileIdentity* identity) {
   const HANDLE handle = CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
