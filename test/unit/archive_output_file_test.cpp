@@ -26,6 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 using archive::OutputFile;
 
+// The watch of the synchronous functions, which never asks to stop.
+const archive::ExtractionWatch never_stops;
+
 std::size_t entry_count(const std::string& folder) {
   return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
@@ -76,7 +79,7 @@ TEST_F(OutputFiles, NamesTakenInAdvanceDoNotStopAnEntry) {
   auto file = open_at("out.txt");
   ASSERT_NE(file, nullptr);
   EXPECT_TRUE(file->write("data", 4));
-  EXPECT_EQ(file->commit(no_date), OutputFile::CommitResult::committed);
+  EXPECT_EQ(file->commit(no_date, never_stops), OutputFile::CommitResult::committed);
   EXPECT_EQ(read_file(path("out.txt")), "data");
   EXPECT_EQ(entry_count(root_), 101u);
 }
@@ -87,7 +90,7 @@ TEST_F(OutputFiles, CommittedFileHoldsItsBytesAndNothingElseRemains) {
     ASSERT_NE(file, nullptr);
     const std::string bytes("a\0b", 3);
     EXPECT_TRUE(file->write(bytes.data(), bytes.size()));
-    EXPECT_EQ(file->commit(no_date), OutputFile::CommitResult::committed);
+    EXPECT_EQ(file->commit(no_date, never_stops), OutputFile::CommitResult::committed);
   }
   EXPECT_EQ(read_file(path("out.bin")), std::string("a\0b", 3));
   EXPECT_EQ(entry_count(root_), 1u);
@@ -109,7 +112,7 @@ TEST_F(OutputFiles, CommitReplacesAnExistingFile) {
   auto file = open_at("keep.txt");
   ASSERT_NE(file, nullptr);
   EXPECT_TRUE(file->write("new", 3));
-  EXPECT_EQ(file->commit(no_date), OutputFile::CommitResult::committed);
+  EXPECT_EQ(file->commit(no_date, never_stops), OutputFile::CommitResult::committed);
   EXPECT_EQ(read_file(path("keep.txt")), "new");
 }
 
@@ -140,7 +143,7 @@ TEST_F(OutputFiles, CommitSetsTheEntryTimeOnThePlacedFile) {
   ASSERT_NE(file, nullptr);
   EXPECT_TRUE(file->write("data", 4));
   // 10:30:16 on 3 June 2015.
-  EXPECT_EQ(file->commit((((2015u - 1980) << 9 | 6 << 5 | 3) << 16) | (10 << 11 | 30 << 5 | 8)),
+  EXPECT_EQ(file->commit((((2015u - 1980) << 9 | 6 << 5 | 3) << 16) | (10 << 11 | 30 << 5 | 8), never_stops),
             OutputFile::CommitResult::committed);
   if (zone != nullptr) setenv("TZ", saved.c_str(), 1);
   else unsetenv("TZ");
@@ -164,7 +167,7 @@ TEST_F(OutputFiles, PiecesOfAnySizeArriveInOrder) {
     EXPECT_TRUE(file->write(piece.data(), piece.size()));
     expected += piece;
   }
-  EXPECT_EQ(file->commit(no_date), OutputFile::CommitResult::committed);
+  EXPECT_EQ(file->commit(no_date, never_stops), OutputFile::CommitResult::committed);
   EXPECT_EQ(read_file(path("pieces.bin")), expected);
 }
 
@@ -191,13 +194,13 @@ TEST_F(OutputFiles, AFolderRemovedSinceItWasMadeIsMadeAgain) {
   auto first = open_at("a/b/x.txt");
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(first->write("1", 1));
-  EXPECT_EQ(first->commit(no_date), OutputFile::CommitResult::committed);
+  EXPECT_EQ(first->commit(no_date, never_stops), OutputFile::CommitResult::committed);
   first.reset();
   fs::remove_all(path("a"));
   auto second = open_at("a/b/y.txt");
   ASSERT_NE(second, nullptr);
   EXPECT_TRUE(second->write("2", 1));
-  EXPECT_EQ(second->commit(no_date), OutputFile::CommitResult::committed);
+  EXPECT_EQ(second->commit(no_date, never_stops), OutputFile::CommitResult::committed);
   EXPECT_EQ(read_file(path("a/b/y.txt")), "2");
   second.reset();
   // A folder entry still ends at its folder, which is made, and opens no file.
@@ -213,7 +216,7 @@ TEST_F(OutputFiles, AFolderSwappedForALinkSendsNoEntryThroughIt) {
   auto commit = [this](const std::string& relative) {
     auto file = open_at(relative);
     if (!file) return false;
-    return file->write("x", 1) && file->commit(no_date) == OutputFile::CommitResult::committed;
+    return file->write("x", 1) && file->commit(no_date, never_stops) == OutputFile::CommitResult::committed;
   };
   ASSERT_TRUE(commit("dest/sub/a.txt"));
   fs::rename(path("dest/sub"), path("dest/moved"));
@@ -236,7 +239,7 @@ TEST_F(OutputFiles, ALinkAtTheOutputPathIsReplacedNotWrittenThrough) {
     auto file = open_at(name);
     ASSERT_NE(file, nullptr) << name;
     EXPECT_TRUE(file->write("new", 3));
-    EXPECT_EQ(file->commit(no_date), OutputFile::CommitResult::committed);
+    EXPECT_EQ(file->commit(no_date, never_stops), OutputFile::CommitResult::committed);
     EXPECT_FALSE(fs::is_symlink(path(name))) << name;
     EXPECT_EQ(read_file(path(name)), "new") << name;
   }

@@ -40,9 +40,9 @@ TEST_F(PlatformFolder, AMoveToANewNameReplacesNothing) {
   const platform::Folder folder = platform::Folder::open(root_);
   write_file(path("from.txt"), "moved");
   write_file(path("kept.txt"), "kept");
-  EXPECT_FALSE(folder.move_to_new_name("from.txt", folder, "kept.txt"));
+  EXPECT_FALSE(folder.move_to_new_name("from.txt", folder, "kept.txt", {}));
   EXPECT_EQ(read_file(path("kept.txt")), "kept");
-  EXPECT_TRUE(folder.move_to_new_name("from.txt", folder, "new.txt"));
+  EXPECT_TRUE(folder.move_to_new_name("from.txt", folder, "new.txt", {}));
   EXPECT_EQ(read_file(path("new.txt")), "moved");
   ASSERT_TRUE(folder.create_child("empty"));
   EXPECT_TRUE(folder.remove_child("empty"));

@@ -51,8 +51,11 @@ class ExtractionWatch {
   virtual void passed_over(std::size_t /*record*/, const std::string& /*name*/, PassOverReason /*reason*/,
                            std::uint64_t /*bytes*/) {}
 
-  // Asked before each entry and each piece of data.
+  // Asked before each entry and each piece of data, and between the tries of a wait for a file that another
+  // handle holds.
   virtual bool should_stop() const { return false; }
+  // Whether an entry's file may wait for a file that another handle holds before it is passed over.
+  virtual bool waits_for_held_files() const { return true; }
   void stop_if_asked() const {
     if (should_stop()) throw ExtractionStopped();
   }

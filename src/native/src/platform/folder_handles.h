@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -27,6 +28,9 @@ struct FileIdentity {
   bool known() const { return volume != 0 || file != 0; }
   bool operator==(const FileIdentity& other) const { return volume == other.volume && file == other.file; }
 };
+
+// Asked between the tries of a call that waits for a file that another handle holds: true ends the wait.
+using Stopping = std::function<bool()>;
 
 // A file open for writing, closed when destroyed. Each entry's file is opened once: written, given its
 // times and closed through the same handle.
@@ -74,6 +78,9 @@ class WritableFile {
 // them is followed, so a folder renamed or replaced by a link while an extraction runs cannot send an entry
 // anywhere else. On Windows the handle also denies delete sharing: while it is open, nobody can rename,
 // remove or replace the folder.
+// On Windows the moves and removals below try again, with growing pauses for about two seconds, while a
+// file that another handle holds (a scanner, the indexer, the application) refuses them; the moves end that
+// wait early when `stopping` answers true, the removals, which clean up, never do.
 class Folder {
  public:
   Folder() = default;
@@ -134,14 +141,15 @@ class Folder {
   bool remove_file_of(const std::string& name, const FileIdentity& identity) const;
   // Moves a closed child file to another folder's child where nothing is under that name; false, and nothing
   // moved, when something is, or the move fails.
-  bool move_to_new_name(const std::string& name, const Folder& to, const std::string& to_name) const;
+  bool move_to_new_name(const std::string& name, const Folder& to, const std::string& to_name,
+                        const Stopping& stopping) const;
   // Removes an empty child folder, which no Folder may hold open.
   bool remove_child(const std::string& name) const;
   enum class Placement { placed, not_closed, not_moved };
   // Closes the file, written in this folder under `name`, and moves it to another folder's child, replacing a
   // file (or a link) there, never following one; a close that fails moves nothing.
-  Placement close_and_move(WritableFile& file, const std::string& name, const Folder& to,
-                           const std::string& to_name) const;
+  Placement close_and_move(WritableFile& file, const std::string& name, const Folder& to, const std::string& to_name,
+                           const Stopping& stopping) const;
 
  private:
   static constexpr std::intptr_t closed_handle = WritableFile::closed_handle;

@@ -141,15 +141,17 @@ bool Folder::remove_child(const std::string& name) const {
   return unlinkat(static_cast<int>(handle_), name.c_str(), AT_REMOVEDIR) == 0;
 }
 
+// A rename is never refused for a file that others hold open here, so nothing waits.
 Folder::Placement Folder::close_and_move(WritableFile& file, const std::string& name, const Folder& to,
-                                         const std::string& to_name) const {
+                                         const std::string& to_name, const Stopping&) const {
   if (!file.close()) return Placement::not_closed;
   const bool moved =
       renameat(static_cast<int>(handle_), name.c_str(), static_cast<int>(to.handle_), to_name.c_str()) == 0;
   return moved ? Placement::placed : Placement::not_moved;
 }
 
-bool Folder::move_to_new_name(const std::string& name, const Folder& to, const std::string& to_name) const {
+bool Folder::move_to_new_name(const std::string& name, const Folder& to, const std::string& to_name,
+                              const Stopping&) const {
   return renameat2(static_cast<int>(handle_), name.c_str(), static_cast<int>(to.handle_), to_name.c_str(),
                    RENAME_NOREPLACE) == 0;
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <winternl.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -267,6 +268,133 @@ FileIdentity identity_of(HANDLE handle) {
   return {0, static_cast<std::uint64_t>(index.QuadPart)};
 }
 
+// On-access scanners, the search indexer and the application itself hold new and replaced files for a moment,
+// mostly well under a second; npm's graceful-fs waits on them the same way.
+constexpr ULONGLONG patience_ms = 2000;
+constexpr DWORD longest_pause_ms = 200;
+
+// The failures that another handle's sharing mode or locks cause, which end when it lets go.
+bool held_elsewhere(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
+}
+
+// Runs `attempt` (ERROR_SUCCESS, or the system's error code) again after pauses growing from 1 ms while it
+// fails on a held file (or with `also`), for patience_ms at most or until stopping() answers true.
+template <typename Attempt>
+bool patiently(const Stopping& stopping, Attempt&& attempt, DWORD also = ERROR_SUCCESS) {
+  const ULONGLONG deadline = GetTickCount64() + patience_ms;
+  for (DWORD pause = 1;; pause = std::min(pause * 2, longest_pause_ms)) {
+    const DWORD error = attempt();
+    if (error == ERROR_SUCCESS) return true;
+    if ((!held_elsewhere(error) && error != also) || GetTickCount64() >= deadline || (stopping && stopping())) {
+      return false;
+    }
+    Sleep(pause);
+  }
+}
+
+DWORD error_of(NTSTATUS status) {
+  if (NT_SUCCESS(status)) return ERROR_SUCCESS;
+  using StatusToError = ULONG(NTAPI*)(NTSTATUS);
+  const StatusToError convert = ntdll_call<StatusToError>("RtlNtStatusToDosError");
+  return convert == nullptr ? ERROR_GEN_FAILURE : convert(status);
+}
+
+// FILE_RENAME_INFORMATION of either class: FileRenameInformationEx reads the first member as flags,
+// FileRenameInformation as its replace boolean, the low byte of the same flags.
+struct RenameInformation {
+  ULONG flags;
+  HANDLE root;
+  ULONG name_bytes;
+  WCHAR name[1];
+};
+constexpr auto file_rename_information_ex = static_cast<FILE_INFORMATION_CLASS>(65);
+constexpr ULONG rename_replace_if_exists = 0x1;
+constexpr ULONG rename_posix_semantics = 0x2;
+
+// The new name is taken relative to the folder's handle, as one name that nothing turns into a path
+// (kernelbase's rename call would read it as a path of its own and, under wine, normalise it).
+NTSTATUS rename_relative(HANDLE file, HANDLE folder, const std::wstring& name, FILE_INFORMATION_CLASS kind,
+                         ULONG flags) {
+  const FileInformationCall set_information = ntdll_call<FileInformationCall>("NtSetInformationFile");
+  if (set_information == nullptr) return static_cast<NTSTATUS>(0xC0000002);  // STATUS_NOT_IMPLEMENTED
+  const std::size_t name_bytes = name.size() * sizeof(wchar_t);
+  // Never shorter than the structure itself, whose room for one character the system counts on: a name of one
+  // character would be refused.
+  const std::size_t size = std::max(sizeof(RenameInformation), offsetof(RenameInformation, name) + name_bytes);
+  std::vector<ULONG_PTR> block(size / sizeof(ULONG_PTR) + 1);  // aligned for the structure's handle
+  auto* rename = reinterpret_cast<RenameInformation*>(block.data());
+  rename->flags = flags;
+  rename->root = folder;
+  rename->name_bytes = static_cast<ULONG>(name_bytes);
+  std::memcpy(rename->name, name.data(), name_bytes);
+  IO_STATUS_BLOCK status{};
+  return set_information(file, &status, rename, static_cast<ULONG>(size), kind);
+}
+
+// Through a handle of the closed file: first with POSIX semantics, which replace a file that others hold with
+// delete sharing, as scanners hold it (Windows 10 1607 and later, NTFS); where that is refused for any reason
+// (an older system, another file system, wine), with the classic replace, as Rust's std::fs::rename does.
+DWORD replace_through_handle(const std::wstring& from, HANDLE folder, const std::wstring& name) {
+  const HANDLE source = CreateFileW(from.c_str(), DELETE | SYNCHRONIZE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (source == INVALID_HANDLE_VALUE) return GetLastError();
+  NTSTATUS status = rename_relative(source, folder, name, file_rename_information_ex,
+                                    rename_replace_if_exists | rename_posix_semantics);
+  if (!NT_SUCCESS(status)) {
+    status = rename_relative(source, folder, name, FileRenameInformation, rename_replace_if_exists);
+  }
+  CloseHandle(source);
+  return error_of(status);
+}
+
+// FILE_DISPOSITION_INFORMATION_EX's flags: delete, and take the name away at once while others still hold the
+// file with delete sharing (Windows 10 1709 and later, NTFS), so that the folder it was in can go too; elsewhere
+// the classic disposition, which leaves the name until the last handle closes.
+constexpr auto file_disposition_information_ex = static_cast<FILE_INFORMATION_CLASS>(64);
+constexpr ULONG dispose_of_name_at_once = 0x1 | 0x2;
+
+DWORD mark_deleted(HANDLE handle) {
+  const FileInformationCall set_information = ntdll_call<FileInformationCall>("NtSetInformationFile");
+  ULONG flags = dispose_of_name_at_once;
+  IO_STATUS_BLOCK status{};
+  if (set_information != nullptr &&
+      NT_SUCCESS(set_information(handle, &status, &flags, sizeof flags, file_disposition_information_ex))) {
+    return ERROR_SUCCESS;
+  }
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) ? ERROR_SUCCESS
+                                                                                                  : GetLastError();
+}
+
+bool is_plain_file_of(HANDLE handle, const FileIdentity& identity) {
+  FILE_BASIC_INFO basic{};
+  return GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) &&
+         (basic.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+         identity_of(handle) == identity;
+}
+
+constexpr auto status_delete_pending = static_cast<NTSTATUS>(0xC0000056);
+
+// The name is opened itself, never what a reparse point there points at, and removed through that handle; with
+// an identity, only while it is still that plain file. A file whose deletion is pending is going already.
+DWORD remove_through_handle(const std::wstring& path, const FileIdentity* identity) {
+  const HANDLE handle = CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    using LastStatus = NTSTATUS(NTAPI*)();
+    const LastStatus last_status = ntdll_call<LastStatus>("RtlGetLastNtStatus");
+    return last_status != nullptr && last_status() == status_delete_pending ? ERROR_SUCCESS : GetLastError();
+  }
+  const DWORD error =
+      identity != nullptr && !is_plain_file_of(handle, *identity) ? ERROR_FILE_NOT_FOUND : mark_deleted(handle);
+  CloseHandle(handle);
+  return error;
+}
+
 }  // namespace
 
 WritableFile Folder::create_file(const std::string& name) const {
@@ -277,25 +405,12 @@ WritableFile Folder::create_movable_file(const std::string& name) const {
   return create_new_file(wide_child_path(path_, name), DELETE);
 }
 
-// Renamed through its own handle, the file is not opened again by name; the new name is taken relative to
-// this folder's handle, as one name that nothing turns into a path (kernelbase's rename call would read it as
-// a path of its own and, under wine, normalise it), and the call refuses a name that is taken.
+// Renamed through its own handle, the file is not opened again by name; the call refuses a name that is taken.
 bool Folder::move_open_file(const WritableFile& file, const std::string& name) const {
-  const FileInformationCall set_information = ntdll_call<FileInformationCall>("NtSetInformationFile");
-  if (!file.is_open() || !is_open() || set_information == nullptr) return false;
+  if (!file.is_open() || !is_open()) return false;
   const std::optional<std::wstring> wide = wide_name(name);
-  if (!wide) return false;
-  const std::size_t name_bytes = wide->size() * sizeof(wchar_t);
-  const std::size_t size = offsetof(FILE_RENAME_INFORMATION, FileName) + name_bytes;
-  std::vector<ULONG_PTR> block(size / sizeof(ULONG_PTR) + 1);  // aligned for the structure's handle
-  auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(block.data());
-  rename->ReplaceIfExists = FALSE;
-  rename->RootDirectory = reinterpret_cast<HANDLE>(handle_);
-  rename->FileNameLength = static_cast<ULONG>(name_bytes);
-  std::memcpy(rename->FileName, wide->data(), name_bytes);
-  IO_STATUS_BLOCK status{};
-  return NT_SUCCESS(set_information(reinterpret_cast<HANDLE>(file.handle_), &status, rename, static_cast<ULONG>(size),
-                                    FileRenameInformation));
+  return wide && NT_SUCCESS(rename_relative(reinterpret_cast<HANDLE>(file.handle_), reinterpret_cast<HANDLE>(handle_),
+                                            *wide, FileRenameInformation, 0));
 }
 
 // Made and opened in one call relative to this folder's handle, where the calls by path take two paths from
@@ -335,54 +450,48 @@ bool Folder::link_file(const WritableFile&, const std::string&) const { return f
 
 bool Folder::remove_file(const std::string& name) const {
   const std::wstring path = wide_child_path(path_, name);
-  return !path.empty() && DeleteFileW(path.c_str()) != 0;
+  return !path.empty() && patiently({}, [&] { return remove_through_handle(path, nullptr); });
 }
 
 FileIdentity WritableFile::identity() const { return identity_of(reinterpret_cast<HANDLE>(handle_)); }
 
-// The name is opened itself, never what a reparse point there points at, and removed through that handle,
-// which is the file that was compared.
 bool Folder::remove_file_of(const std::string& name, const FileIdentity& identity) const {
   const std::wstring path = wide_child_path(path_, name);
-  if (!identity.known() || path.empty()) return false;
-  const HANDLE handle = CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  FILE_BASIC_INFO basic{};
-  const bool plain = GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) &&
-                     (basic.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
-  FILE_DISPOSITION_INFO disposition{};
-  disposition.DeleteFile = TRUE;
-  const bool removed = plain && identity_of(handle) == identity &&
-                       SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
-  CloseHandle(handle);
-  return removed;
+  return identity.known() && !path.empty() && patiently({}, [&] { return remove_through_handle(path, &identity); });
 }
 
+// A file just removed from the folder stays in it while a holder that shares delete keeps it open, where the
+// system deletes the classic way (wine, older systems, other file systems): a folder that is not empty is
+// waited for as well.
 bool Folder::remove_child(const std::string& name) const {
   const std::wstring path = wide_child_path(path_, name);
-  return !path.empty() && RemoveDirectoryW(path.c_str()) != 0;
+  return !path.empty() &&
+         patiently({}, [&] { return RemoveDirectoryW(path.c_str()) ? ERROR_SUCCESS : GetLastError(); },
+                   ERROR_DIR_NOT_EMPTY);
 }
-
-namespace {
-
-bool move_by_name(const std::wstring& from, const std::wstring& to, DWORD flags) {
-  return !from.empty() && !to.empty() && MoveFileExW(from.c_str(), to.c_str(), flags) != 0;
-}
-
-}  // namespace
 
 Folder::Placement Folder::close_and_move(WritableFile& file, const std::string& name, const Folder& to,
-                                         const std::string& to_name) const {
+                                         const std::string& to_name, const Stopping& stopping) const {
   if (!file.close()) return Placement::not_closed;
-  const bool moved =
-      move_by_name(wide_child_path(path_, name), wide_child_path(to.path_, to_name), MOVEFILE_REPLACE_EXISTING);
-  return moved ? Placement::placed : Placement::not_moved;
+  const std::wstring from = wide_child_path(path_, name);
+  const std::optional<std::wstring> wide = wide_name(to_name);
+  if (from.empty() || !wide || !to.is_open()) return Placement::not_moved;
+  const HANDLE folder = reinterpret_cast<HANDLE>(to.handle_);
+  return patiently(stopping, [&] { return replace_through_handle(from, folder, *wide); }) ? Placement::placed
+                                                                                          : Placement::not_moved;
 }
 
-bool Folder::move_to_new_name(const std::string& name, const Folder& to, const std::string& to_name) const {
-  return move_by_name(wide_child_path(path_, name), wide_child_path(to.path_, to_name), 0);
+bool Folder::move_to_new_name(const std::string& name, const Folder& to, const std::string& to_name,
+                              const Stopping& stopping) const {
+  const std::wstring from = wide_child_path(path_, name);
+  const std::wstring path = wide_child_path(to.path_, to_name);
+  return !from.empty() && !path.empty() && patiently(stopping, [&] {
+    if (MoveFileExW(from.c_str(), path.c_str(), 0)) return static_cast<DWORD>(ERROR_SUCCESS);
+    // A name that is taken stays taken, whoever holds what is there: only a held source is waited for.
+    const DWORD error = GetLastError();
+    const bool taken = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return held_elsewhere(error) && taken ? static_cast<DWORD>(ERROR_ALREADY_EXISTS) : error;
+  });
 }
 
 void Folder::close() {

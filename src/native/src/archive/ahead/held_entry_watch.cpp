@@ -37,6 +37,7 @@ bool HeldEntryWatch::met_a_limit() const {
 }
 
 void HeldEntryWatch::try_again() {
+  tried_again_ = true;
   copied_ = 0;
   end_.reset();
 }

@@ -26,6 +26,8 @@ class HeldEntryWatch : public ExtractionWatch {
   void written(std::size_t record, const std::string& name, std::uint64_t bytes) override;
   void passed_over(std::size_t record, const std::string& name, PassOverReason reason, std::uint64_t bytes) override;
   bool should_stop() const override { return watch_.should_stop(); }
+  // The try again does not wait a second time for a file that the first try waited for.
+  bool waits_for_held_files() const override { return !tried_again_ && watch_.waits_for_held_files(); }
 
   // Whether the entry was passed over for a reason that a limit of the system can give.
   bool met_a_limit() const;
@@ -43,6 +45,7 @@ class HeldEntryWatch : public ExtractionWatch {
   };
   ExtractionWatch& watch_;
   bool entered_ = false;
+  bool tried_again_ = false;
   std::uint64_t copied_ = 0;  // in this try
   std::uint64_t told_ = 0;    // in every try
   std::optional<End> end_;

@@ -198,9 +198,11 @@ bool StagingPool::place(std::size_t index, const ArchiveEntry& entry, OutputFold
   keep_entered(folders);
   if (entered) {
     const platform::Folder& folder = folders.at(folders.depth());
-    // A name that refuses the entry is left to the serial way, which tells why.
+    // A name that refuses the entry is left to the serial way, which tells why, and so is a file that another
+    // handle holds, which the serial way waits for: the entry waits once.
     if (!refusal_of_name(folder, path.file, folder.child_status(path.file)) &&
-        place_file(ahead.file, ahead.folder, ahead.name, folder, path.file, Over::anything) == Placed::placed) {
+        place_file(ahead.file, ahead.folder, ahead.name, folder, path.file, Over::anything, [] { return true; }) ==
+            Placed::placed) {
       watch.copied(entry.size);
       watch.written(entry.record, entry.name, entry.size);
       return true;
@@ -276,7 +278,7 @@ StagingPool::Ahead StagingPool::place_ahead(const platform::Folder& folder, cons
                                             WrittenAhead& written) const {
   if (refusal_of_name(folder, name, platform::PathStatus{})) return Ahead::written;
   written.placed = written.file.identity();
-  switch (place_file(written.file, folder, written.name, folder, name, Over::nothing)) {
+  switch (place_file(written.file, folder, written.name, folder, name, Over::nothing, [this] { return stopping(); })) {
     case Placed::placed: return Ahead::placed;
     case Placed::not_moved: return Ahead::written;
     case Placed::not_closed: break;
@@ -331,6 +333,7 @@ std::optional<std::string> StagingPool::read_small_entry(void* handle, const Arc
 std::optional<StagingPool::WrittenAhead> StagingPool::write_ahead(void* handle, const ArchiveEntry& entry,
                                                                   const std::string* data,
                                                                   const platform::Folder& folder) const {
+  // A staged file stays open at its commit, which moves nothing and so waits for no one.
   try {
     StagedFile staged;
     if (unnamed_files_) staged.file = open_unnamed_staged_file(folder);
@@ -339,7 +342,7 @@ std::optional<StagingPool::WrittenAhead> StagingPool::write_ahead(void* handle, 
     if (data == nullptr) {
       if (!copy_ahead(handle, entry, *staged.file)) return std::nullopt;
     } else if (!staged.file->write(data->data(), data->size()) ||
-               staged.file->commit(entry.dos_datetime) != EntrySink::CommitResult::committed) {
+               staged.file->commit(entry.dos_datetime, ExtractionWatch()) != EntrySink::CommitResult::committed) {
       return std::nullopt;
     }
     return WrittenAhead{{}, std::move(staged.name), staged.file->release_open(), {}};

@@ -69,7 +69,7 @@ bool copy_entry(unzFile handle, const unz_file_info64& info, const ArchiveEntry&
   // minizip checks the CRC only when the data reached the declared size; data that ends early fails here.
   if (copied != info.uncompressed_size) throw closing_failure(UNZ_CRCERROR, name);
 
-  const EntrySink::CommitResult committed = sink.commit(entry.dos_datetime);
+  const EntrySink::CommitResult committed = sink.commit(entry.dos_datetime, watch);
   if (committed == EntrySink::CommitResult::write_failed) throw writing_failure(name, call.output_path(entry));
   return committed == EntrySink::CommitResult::committed;
 }

@@ -29,8 +29,9 @@ enum class Placed { placed, not_closed, not_moved };
 // under the name, the file is named there or moved through its handle; over something else it is closed, and
 // moved over it by name, beside which an unnamed file is named first. A close that fails takes the file away
 // again. With Over::nothing and the name taken, the file stays where it was (closed when it had a name) and
-// not_moved is given.
+// not_moved is given. A move that waits for a file that another handle holds ends early once `stopping` says so.
 Placed place_file(platform::WritableFile& file, const platform::Folder& written_folder,
-                  const std::string& written_name, const platform::Folder& folder, const std::string& name, Over over);
+                  const std::string& written_name, const platform::Folder& folder, const std::string& name, Over over,
+                  const platform::Stopping& stopping);
 
 }  // namespace archive

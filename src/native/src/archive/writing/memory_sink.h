@@ -18,7 +18,7 @@ class MemorySink : public EntrySink {
   MemorySink(std::uint64_t declared_size, const std::string& name) : declared_(declared_size), name_(name) {}
 
   bool write(const char* data, std::size_t size) override;
-  CommitResult commit(std::uint32_t) override { return CommitResult::committed; }
+  CommitResult commit(std::uint32_t, const ExtractionWatch&) override { return CommitResult::committed; }
 
   std::string take() { return std::move(bytes_); }
 

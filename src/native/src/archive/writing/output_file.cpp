@@ -87,13 +87,14 @@ bool OutputFile::write(const char* data, std::size_t size) {
   return !failed_;
 }
 
-OutputFile::CommitResult OutputFile::commit(std::uint32_t dos_datetime) {
+OutputFile::CommitResult OutputFile::commit(std::uint32_t dos_datetime, const ExtractionWatch& watch) {
   // Set before the move, on the handle that wrote the data, so that no later write changes them and the
   // file needs no second open.
   if (!flush()) return CommitResult::write_failed;
   file_.set_times(dos_datetime);
   if (!stays_open_) {
-    switch (place_file(file_, written_folder_, written_name_, folder_, name_, Over::anything)) {
+    const platform::Stopping stopping = [&watch] { return watch.should_stop() || !watch.waits_for_held_files(); };
+    switch (place_file(file_, written_folder_, written_name_, folder_, name_, Over::anything, stopping)) {
       case Placed::not_closed: return CommitResult::write_failed;
       case Placed::not_moved: return CommitResult::not_placed;
       case Placed::placed: break;

@@ -33,7 +33,7 @@ class OutputFile : public EntrySink {
 
   // Writes what is buffered, sets the file's times from the MS-DOS date-time on the open file, closes it,
   // then moves a temporary file over the output file; a file that stays open is neither closed nor moved.
-  CommitResult commit(std::uint32_t dos_datetime) override;
+  CommitResult commit(std::uint32_t dos_datetime, const ExtractionWatch& watch) override;
 
   // The committed file that stays open, of open_staged_file or open_unnamed_staged_file.
   platform::WritableFile release_open();
