@@ -9,6 +9,9 @@
 
 namespace platform {
 
+// About a microsecond of waiting that keeps the processor, leaving it to its other hardware thread meanwhile.
+void pause_processor();
+
 class Lock {
  public:
   Lock();
@@ -37,6 +40,19 @@ class Signal {
   template <typename Ready>
   void wait(std::unique_lock<Lock>& hold, Ready ready) {
     while (!ready()) wait(hold);
+  }
+  // As wait, looking again for a moment first, the lock released meanwhile: for another thread's step of a
+  // system call or two, which ends sooner than a sleeping thread is woken, and much sooner on a busy or
+  // virtual machine, where a woken thread waits for a processor besides.
+  template <typename Ready>
+  void wait_short(std::unique_lock<Lock>& hold, Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(100);
+    while (!ready() && std::chrono::steady_clock::now() < until) {
+      hold.unlock();
+      pause_processor();
+      hold.lock();
+    }
+    wait(hold, ready);
   }
   // As wait, for at most `limit`; false once the limit has passed.
   bool wait_for(std::unique_lock<Lock>& hold, std::chrono::milliseconds limit);

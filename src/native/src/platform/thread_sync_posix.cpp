@@ -1,5 +1,6 @@
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "platform/thread_sync.h"
 
@@ -12,6 +13,14 @@ struct Lock::System {
 struct Signal::System {
   std::condition_variable condition;
 };
+
+void pause_processor() {
+#if defined(__x86_64__) || defined(__i386__)
+  for (int i = 0; i < 40; ++i) __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
 
 Lock::Lock() : system_(std::make_unique<System>()) {}
 Lock::~Lock() = default;

@@ -12,6 +12,10 @@ struct Signal::System {
   CONDITION_VARIABLE condition = CONDITION_VARIABLE_INIT;
 };
 
+void pause_processor() {
+  for (int i = 0; i < 40; ++i) YieldProcessor();
+}
+
 Lock::Lock() : system_(std::make_unique<System>()) {}
 Lock::~Lock() = default;
 void Lock::lock() { AcquireSRWLockExclusive(&system_->lock); }

@@ -50,7 +50,8 @@ const platform::Folder* SharedFolders::open_kept(std::uint32_t id, const platfor
                                                  std::vector<std::size_t>& made) {
   {
     std::unique_lock<platform::Lock> hold(lock_);
-    opened_.wait(hold, [&] { return !opening_[id]; });
+    // Another thread is making it or opening it, a step far shorter than a sleep and a wake.
+    opened_.wait_short(hold, [&] { return !opening_[id]; });
     if (open_[id].is_open()) return &open_[id];
     opening_[id] = true;
   }
