@@ -4,7 +4,6 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const { execFileSync, spawnSync } = require('child_process');
 const addon = require('./addon');
@@ -14,6 +13,7 @@ const { checkByteFits, entryOutcome } = require('../fixtures/encrypted-entry-out
 const root = path.join(__dirname, '..', '..');
 const { fixtures, facts, content } = require('./archive-fixtures');
 const { listTree, treeOf } = require('./file-tree');
+const { scratchFolders } = require('./scratch-folders');
 const archive = (name) => path.join(fixtures, name);
 const onWindows = process.platform === 'win32';
 
@@ -25,14 +25,7 @@ const countingCallback = () => {
 };
 addon.i(countingCallback);
 
-const scratchRoot = fs.mkdtempSync(path.join(os.tmpdir(), 'addon-archive-'));
-test.after(() => fs.rmSync(scratchRoot, { recursive: true, force: true }));
-let scratchCount = 0;
-function scratch() {
-  const dir = path.join(scratchRoot, String(scratchCount++));
-  fs.mkdirSync(dir);
-  return dir;
-}
+const scratch = scratchFolders('addon-archive-');
 
 // The entry's date is the source file's local time at two-second resolution (tools round odd seconds either
 // way). Windows converts it with the offset in force now, other hosts with the one at the date, so either

@@ -6,7 +6,6 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const { once } = require('node:events');
 const { Worker } = require('node:worker_threads');
@@ -14,6 +13,7 @@ const addon = require('./addon');
 const { extract } = require('../../lib/promises');
 const { fixtures, content } = require('./archive-fixtures');
 const { createHash } = require('node:crypto');
+const { scratchFolders } = require('./scratch-folders');
 const { listTree } = require('./file-tree');
 
 const skip = process.platform !== 'win32' && 'Windows sharing modes only';
@@ -26,15 +26,7 @@ const sharingDelete = fs.constants.O_RDONLY;
 const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
 const digests = (dir) => listTree(dir, (full, item) => (item.isDirectory() ? 'folder' : sha256(fs.readFileSync(full))));
 
-let sandbox;
-test.before(() => { sandbox = fs.mkdtempSync(path.join(os.tmpdir(), 'addon-held-')); });
-test.after(() => { if (sandbox) fs.rmSync(sandbox, { recursive: true, force: true }); });
-let count = 0;
-const scratch = () => {
-  const dir = path.join(sandbox, String(count++));
-  fs.mkdirSync(dir);
-  return dir;
-};
+const scratch = scratchFolders('addon-held-');
 
 // The holder's thread: it finds its file (the first name under `folder` that `pattern` matches, as a scanner
 // finds new files), opens it with `flags`, says so, waits for gate[0], then holds it for `ms` or, without

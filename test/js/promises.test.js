@@ -13,6 +13,7 @@ const zlib = require('zlib');
 const addon = require('./addon');
 const { extract, decode } = require('../../lib/promises');
 const { fixtures, facts, content } = require('./archive-fixtures');
+const { scratchFolders } = require('./scratch-folders');
 const { treeOf, treeWithTimes, temporaryFiles } = require('./file-tree');
 const { encodePayload, scramble, readScrambleTable } = require('../../lib/payload-encoder');
 const { wordText } = require('../fixtures/generated-text');
@@ -30,14 +31,7 @@ const countingCallback = () => {
 };
 addon.i(countingCallback);
 
-const scratchRoot = fs.mkdtempSync(path.join(os.tmpdir(), 'addon-promises-'));
-test.after(() => fs.rmSync(scratchRoot, { recursive: true, force: true }));
-let scratchCount = 0;
-const scratch = () => {
-  const dir = path.join(scratchRoot, String(scratchCount++));
-  fs.mkdirSync(dir);
-  return dir;
-};
+const scratch = scratchFolders('addon-promises-');
 
 // With every own enumerable property: the code, and the archive and entry that the archive's failures name.
 const describeError = (error) => ({ class: error.constructor.name, message: error.message, ...error });
@@ -480,7 +474,7 @@ test('a worker with its own callback extracts without a password and decodes', a
 // report(value)) and must end by itself, status 0 and nothing on standard error; its report is returned.
 // Its standard output is a file: node.exe under wine cannot write to a pipe.
 function reportOfChild(code) {
-  const folder = fs.mkdtempSync(path.join(scratchRoot, 'child-'));
+  const folder = fs.mkdtempSync(path.join(scratch.root, 'child-'));
   const reportPath = path.join(folder, 'report.json');
   const child = spawnSync(process.execPath, ['-e', `
     const fs = require('fs');

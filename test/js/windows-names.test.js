@@ -5,12 +5,12 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 const addon = require('./addon');
 const { extract } = require('../../lib/promises');
 const { fixtures, content } = require('./archive-fixtures');
+const { scratchFolders } = require('./scratch-folders');
 const { treeOf } = require('./file-tree');
 
 const onWindows = process.platform === 'win32';
@@ -18,15 +18,7 @@ const skip = !onWindows && 'Windows names and paths only';
 const names = path.join(fixtures, 'names');
 const base64 = (text) => Buffer.from(text).toString('base64');
 
-let sandbox;
-test.before(() => { sandbox = fs.mkdtempSync(path.join(os.tmpdir(), 'addon-names-')); });
-test.after(() => { if (sandbox) fs.rmSync(sandbox, { recursive: true, force: true }); });
-let count = 0;
-const scratch = () => {
-  const dir = path.join(sandbox, String(count++));
-  fs.mkdirSync(dir);
-  return dir;
-};
+const scratch = scratchFolders('addon-names-');
 
 // The outcome and the tree of one extraction on each number of threads, which must agree.
 async function onOneAndEight(archive, destinationIn, password = '') {
@@ -111,7 +103,7 @@ test('a destination and an archive path outside the ANSI code page are used as t
 test('paths past MAX_PATH are written, on eight threads as on one', { skip }, async () => {
   const deep = (dir) => path.join(dir, 'd'.repeat(120), 'e'.repeat(120), 'f'.repeat(40));
   const { written, skipped, tree } = await onOneAndEight(path.join(fixtures, 'long-names.zip'), deep);
-  assert.strictEqual(deep(sandbox).length + 50 > 300, true);
+  assert.strictEqual(deep(scratch.root).length + 50 > 300, true);
   assert.deepStrictEqual([written, skipped], [12, []]);
   const expected = { l: 'folder' };
   for (let i = 0; i < 12; i++) expected[`l/${'n'.repeat(40)}-${i}.txt`] = base64(`entry ${i}`);
