@@ -73,13 +73,14 @@ test('when no module fits, the error names the host, the path tried and what to 
 
 // In the 32-bit host a worker's end leaves the module mapped once it has handed over a result of 64 MiB or
 // more, and a later worker's load then registers nothing; a load in the main thread first is one no worker
-// undoes. Each row is a child process: worker 1 makes such a result and ends, then worker 2 loads the module.
-test('a worker loads the module after an earlier worker kept it mapped only when the main thread loaded it',
-  { skip: (process.platform !== 'win32' || process.arch !== 'ia32') ? 'only the 32-bit host hands long results over'
-    : !process.env.ADDON_MODULE && 'ADDON_MODULE not set' }, (t) => {
+// undoes. A worker's shorter long result (a digest of 1.4 MB, which the main thread's would be handed over) is
+// copied in every host and keeps nothing mapped. Each row is a child process: worker 1 makes a result of the
+// row's password length and ends, then worker 2 loads the module.
+test('a later worker loads the module unless an earlier one kept it mapped in a process of workers only',
+  { skip: !process.env.ADDON_MODULE && 'ADDON_MODULE not set' }, (t) => {
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'loader-'));
     t.after(() => fs.rmSync(folder, { recursive: true, force: true }));
-    const sequence = (mainFirst) => `
+    const sequence = (mainFirst, passwordLength) => `
       const { Worker } = require('node:worker_threads');
       const index = ${JSON.stringify(path.join(root, 'index.js'))};
       const body = \`
@@ -87,19 +88,20 @@ test('a worker loads the module after an earlier worker kept it mapped only when
         try {
           const addon = require(workerData.index);
           addon.i(() => 'x');
-          parentPort.postMessage({ length: workerData.long ? addon.pwd('x'.repeat(48 << 20)).length : addon.h('x').length });
+          parentPort.postMessage({ length: workerData.passwordLength ? addon.pwd('x'.repeat(workerData.passwordLength)).length
+            : addon.h('x').length });
         } catch (error) {
           parentPort.postMessage({ code: error.code, message: error.message, cause: error.cause && error.cause.message });
         }\`;
-      const run = (long) => new Promise((resolve, reject) => {
+      const run = (passwordLength) => new Promise((resolve, reject) => {
         let answer;
-        new Worker(body, { eval: true, workerData: { index, long } })
+        new Worker(body, { eval: true, workerData: { index, passwordLength } })
           .on('message', (message) => { answer = message; }).on('error', reject).on('exit', () => resolve(answer));
       });
       (async () => {
         ${mainFirst ? 'require(index);' : ''}
-        const first = await run(true);
-        const second = await run(false);
+        const first = await run(${passwordLength});
+        const second = await run(0);
         require('node:fs').writeFileSync(process.argv[1], JSON.stringify({ first, second }));
       })();`;
     const modulePath = path.resolve(process.env.ADDON_MODULE);
@@ -112,20 +114,26 @@ test('a worker loads the module after an earlier worker kept it mapped only when
       assert.match(lines[2], /load it once in the main thread before starting workers \(require\('addon'\) there\)/);
       assert.doesNotMatch(second.message, /built for/);
     };
+    const loaded = (second) => assert.deepStrictEqual(second, { length: 28 });
+    const handsOverLongest = process.platform === 'win32' && process.arch === 'ia32';
     const rows = [
-      ['workers only', false, notRegistered],
-      ['the main thread first', true, (second) => assert.deepStrictEqual(second, { length: 28 })],
+      ['workers only, a digest of 1.4 MB', false, 1 << 20, loaded],
+      ...(handsOverLongest ? [
+        ['workers only, a digest of 64 MiB', false, 48 << 20, notRegistered],
+        ['the main thread first, a digest of 64 MiB', true, 48 << 20, loaded],
+      ] : []),
     ];
-    for (const [name, mainFirst, check] of rows) {
-      const report = path.join(folder, `${mainFirst}.json`);
-      const output = fs.openSync(path.join(folder, `${mainFirst}.out`), 'w');
+    for (const [name, mainFirst, passwordLength, check] of rows) {
+      const report = path.join(folder, `${mainFirst}-${passwordLength}.json`);
+      const outputFile = path.join(folder, `${mainFirst}-${passwordLength}.out`);
+      const output = fs.openSync(outputFile, 'w');
       // node.exe under wine fails on a piped standard output, so the child's goes to a file.
-      const child = spawnSync(process.execPath, ['-e', sequence(mainFirst), report],
+      const child = spawnSync(process.execPath, ['-e', sequence(mainFirst, passwordLength), report],
         { stdio: ['ignore', output, output], timeout: 300000 });
       fs.closeSync(output);
-      assert.strictEqual(child.status, 0, `${name}: ${fs.readFileSync(path.join(folder, `${mainFirst}.out`), 'utf8')}`);
+      assert.strictEqual(child.status, 0, `${name}: ${fs.readFileSync(outputFile, 'utf8')}`);
       const { first, second } = JSON.parse(fs.readFileSync(report, 'utf8'));
-      assert.ok(first.length >= 64 << 20, `${name}: ${JSON.stringify(first)}`);
+      assert.ok(first.length >= passwordLength * 4 / 3, `${name}: ${JSON.stringify(first)}`);
       check(second);
     }
   });

@@ -280,14 +280,17 @@ test('pwd and g near the host\'s longest string: what fits comes back, a longer 
     }
   });
 
-// Results the 32-bit host is handed as external strings (64 MiB and more) are memory its collector must hear of:
-// otherwise nothing collects them, and a few calls in a row end in "Out of memory".
+// Results handed over as external strings (from 1 MB in the main thread, and from 64 MiB in the 32-bit host) are
+// memory the collector must hear of: otherwise nothing collects them, and a run of calls ends in "Out of memory"
+// in the 32-bit host, or holds gigabytes in a 64-bit one. Each row: password length, calls (4 GB of digests).
 test('long results in a row are collected as they go', () => {
-  const code = `const addon = require(${JSON.stringify(require.resolve('./addon'))});
-    const password = 'x'.repeat(48 << 20);
-    for (let call = 0; call < 24; call++) addon.pwd(password);
-    process.stderr.write('done');`;
-  const child = spawnSync(process.execPath, ['-e', code], { encoding: 'utf8', timeout: 600000 });
-  assert.strictEqual(child.stderr, 'done');
-  assert.strictEqual(child.status, 0);
+  for (const [passwordLength, calls] of [[48 << 20, 24], [1 << 20, 3000]]) {
+    const code = `const addon = require(${JSON.stringify(require.resolve('./addon'))});
+      const password = 'x'.repeat(${passwordLength});
+      for (let call = 0; call < ${calls}; call++) addon.pwd(password);
+      process.stderr.write(JSON.stringify({ rss: process.memoryUsage().rss }));`;
+    const child = spawnSync(process.execPath, ['-e', code], { encoding: 'utf8', timeout: 600000 });
+    assert.strictEqual(child.status, 0, `${passwordLength}: ${child.stderr}`);
+    assert.ok(JSON.parse(child.stderr).rss < 1 << 30, `${passwordLength}: ${child.stderr}`);
+  }
 });

@@ -19,6 +19,29 @@ namespace {
 constexpr bool copies_may_find_no_room = sizeof(void*) == 4;
 constexpr std::size_t handed_over_from = std::size_t{64} << 20;  // bytes
 
+// From the length at which Node.js makes its own strings external (EXTERN_APEX in its string_bytes.cc), a copy
+// costs more than the work that made the text: the host's heap maps fresh pages for each such string. A result
+// made in the main thread is handed over from there, since keeping the module loaded (see hand_over) changes
+// nothing for a process whose main thread holds it until the end. A worker's result is copied: a process that
+// loads the module only in workers may load it again in a later one.
+constexpr std::size_t handed_over_in_main_thread_from = 0xFBEE9;  // bytes
+
+using DefaultLoopGetter = void*(NAPI_CDECL*)();
+
+// The main thread's environment is the one that runs on libuv's default loop; an embedder's environment on a
+// loop of its own counts as a worker's.
+bool runs_in_main_thread(napi_env env) {
+  const auto default_loop = reinterpret_cast<DefaultLoopGetter>(platform::find_host_function("uv_default_loop"));
+  uv_loop_s* loop = nullptr;
+  return default_loop != nullptr && napi_get_uv_event_loop(env, &loop) == napi_ok && loop != nullptr &&
+         static_cast<void*>(loop) == default_loop();
+}
+
+bool hands_over(napi_env env, std::size_t bytes) {
+  return (copies_may_find_no_room && bytes >= handed_over_from) ||
+         (bytes >= handed_over_in_main_thread_from && runs_in_main_thread(env));
+}
+
 template <typename Unit>
 using CopyingMaker = napi_status(NAPI_CDECL*)(napi_env, const Unit*, std::size_t, napi_value*);
 template <typename Unit>
@@ -46,7 +69,7 @@ Napi::String hand_over(Napi::Env env, std::unique_ptr<Unit[]> block, std::size_t
                        const char* adopting, CopyingMaker<Unit> copying) {
   napi_value result = nullptr;
   const std::size_t bytes = length * sizeof(Unit);
-  if (copies_may_find_no_room && bytes >= handed_over_from) {
+  if (hands_over(env, bytes)) {
     const auto adopt = reinterpret_cast<AdoptingMaker<Unit>>(platform::find_host_function(adopting));
     bool copied = false;
     std::int64_t unused = 0;
@@ -89,7 +112,7 @@ Napi::String make_ascii_string(Napi::Env env, std::string_view ascii) {
 
 Napi::String make_ascii_string(Napi::Env env, signing::SizedText& ascii) {
   const std::size_t size = ascii.view().size();
-  if (!copies_may_find_no_room || size < handed_over_from) return make_ascii_string(env, ascii.view());
+  if (!hands_over(env, size)) return make_ascii_string(env, ascii.view());
   return hand_over_latin1(env, ascii.release_block(), size, size + 1);
 }
 
