@@ -123,6 +123,16 @@ void load_content(struct content *content, const char *root) {
   load(content, root, "");
 }
 
+/* The first `length` bytes of text, then the suffix. */
+static char *copied(const char *text, size_t length, const char *suffix) {
+  size_t suffix_length = strlen(suffix);
+  char *copy = malloc(length + suffix_length + 1);
+  if (!copy) fail("out of memory");
+  memcpy(copy, text, length);
+  memcpy(copy + length, suffix, suffix_length + 1);
+  return copy;
+}
+
 #ifdef _WIN32
 long long now_ns(void) {
   LARGE_INTEGER frequency, counter;
@@ -146,6 +156,28 @@ void write_file(const char *path, const struct entry *entry) {
   if (!SetFileTime(file, NULL, &entry->time, &entry->time)) fail("cannot set the times of %s", path);
   if (!CloseHandle(file)) fail("cannot close %s", path);
 }
+
+void write_file_moved(const char *path, const struct entry *entry) {
+  char *temporary = copied(path, strlen(path), ".~");
+  HANDLE file = CreateFileA(temporary, GENERIC_WRITE | DELETE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (file == INVALID_HANDLE_VALUE) fail("cannot create %s", temporary);
+  for (size_t done = 0; done < entry->size;) {
+    DWORD part = entry->size - done > 0x40000000 ? 0x40000000 : (DWORD)(entry->size - done), written;
+    if (!WriteFile(file, entry->bytes + done, part, &written, NULL)) fail("cannot write %s", temporary);
+    done += written;
+  }
+  if (!SetFileTime(file, NULL, &entry->time, &entry->time)) fail("cannot set the times of %s", temporary);
+  int characters = MultiByteToWideChar(CP_ACP, 0, path, -1, NULL, 0);
+  size_t size = sizeof(FILE_RENAME_INFO) + (size_t)characters * sizeof(WCHAR);
+  FILE_RENAME_INFO *rename = calloc(1, size);
+  if (!rename || characters == 0) fail("out of memory");
+  rename->FileNameLength = (DWORD)((characters - 1) * sizeof(WCHAR));
+  MultiByteToWideChar(CP_ACP, 0, path, -1, rename->FileName, characters);
+  if (!SetFileInformationByHandle(file, FileRenameInfo, rename, (DWORD)size)) fail("cannot rename %s", temporary);
+  if (!CloseHandle(file)) fail("cannot close %s", path);
+  free(rename);
+  free(temporary);
+}
 #else
 long long now_ns(void) {
   struct timespec time;
@@ -168,5 +200,23 @@ void write_file(const char *path, const struct entry *entry) {
   const struct timespec times[2] = {entry->time, entry->time};
   if (futimens(fd, times)) fail("cannot set the times of %s", path);
   if (close(fd)) fail("cannot close %s", path);
+}
+
+void write_file_moved(const char *path, const struct entry *entry) {
+  char *folder = copied(path, (size_t)(strrchr(path, '/') - path), "");
+  int fd = open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) fail("cannot create a file without a name in %s", folder);
+  for (size_t done = 0; done < entry->size;) {
+    ssize_t written = write(fd, entry->bytes + done, entry->size - done);
+    if (written <= 0) fail("cannot write %s", path);
+    done += (size_t)written;
+  }
+  const struct timespec times[2] = {entry->time, entry->time};
+  if (futimens(fd, times)) fail("cannot set the times of %s", path);
+  char descriptor[32];
+  snprintf(descriptor, sizeof descriptor, "/proc/self/fd/%d", fd);
+  if (linkat(AT_FDCWD, descriptor, AT_FDCWD, path, AT_SYMLINK_FOLLOW)) fail("cannot link %s", path);
+  if (close(fd)) fail("cannot close %s", path);
+  free(folder);
 }
 #endif

@@ -39,4 +39,8 @@ void make_folder(const char *path);
 /* Creates the file under its final name (it must not exist), writes it, sets its times on the open handle and
  * closes it. */
 void write_file(const char *path, const struct entry *entry);
+/* The same, written without a name under the final name's folder and named when complete, as the extraction
+ * places its files: Linux makes an unnamed file and links it; Windows makes it under a name of its own beside
+ * the final one and renames it through its handle, refusing a name that is taken. */
+void write_file_moved(const char *path, const struct entry *entry);
 #endif

@@ -2,9 +2,11 @@
  * (create, write, set the times on the handle, close, under the final names), shared out among threads that
  * are started and parked before the clock starts. The folders are made level by level, every thread taking
  * its share of a level before any goes on to the next; then the files, taken in batches of 8 from one shared
- * counter. Prints the nanoseconds from the clock's start to the last thread's end (loading excluded).
- * Usage: threaded_floor THREADS CONTENT_DIR OUTPUT_DIR (THREADS 1 to 64; OUTPUT_DIR must not exist, its
- * parent must) */
+ * counter. Prints the nanoseconds from the clock's start to the last thread's end (loading excluded). With
+ * "moved", each file is written without its name and named when complete (write_file_moved), as the extraction
+ * places its files.
+ * Usage: threaded_floor THREADS CONTENT_DIR OUTPUT_DIR [moved] (THREADS 1 to 64; OUTPUT_DIR must not exist,
+ * its parent must) */
 #ifndef _WIN32
 #define _GNU_SOURCE
 #include <pthread.h>
@@ -96,6 +98,7 @@ struct run {
   size_t *order, *starts, steps;
   atomic_size_t *next;
   struct barrier met;
+  void (*write)(const char *path, const struct entry *entry);
 };
 
 /* The batches of one step, until its counter passes its end. */
@@ -106,7 +109,7 @@ static void run_step(struct run *run, size_t step) {
     if (at >= end) return;
     for (size_t i = at; i < end && i < at + batch; i++) {
       const struct entry *entry = &run->content->entries[run->order[i]];
-      if (entry->bytes) write_file(run->targets[run->order[i]], entry);
+      if (entry->bytes) run->write(run->targets[run->order[i]], entry);
       else make_folder(run->targets[run->order[i]]);
     }
   }
@@ -156,13 +159,15 @@ static void plan(struct run *run) {
 }
 
 int main(int argc, char **argv) {
-  if (argc != 4) fail("usage: threaded_floor THREADS CONTENT_DIR OUTPUT_DIR");
+  if (argc != 4 && !(argc == 5 && strcmp(argv[4], "moved") == 0)) {
+    fail("usage: threaded_floor THREADS CONTENT_DIR OUTPUT_DIR [moved]");
+  }
   char *rest;
   long threads = strtol(argv[1], &rest, 10);
   if (*rest || threads < 1 || threads > most_threads) fail("THREADS must be a whole number from 1 to 64, not %s", argv[1]);
   struct content content;
   load_content(&content, argv[2]);
-  struct run run = {.content = &content};
+  struct run run = {.content = &content, .write = argc == 5 ? write_file_moved : write_file};
   /* The output paths are made before timing too, as in write_floor. */
   run.targets = malloc((content.count ? content.count : 1) * sizeof *run.targets);
   if (!run.targets) fail("out of memory");

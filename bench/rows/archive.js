@@ -8,7 +8,8 @@
 // archives: its time, and the longest pause of the script thread during one call of each; and extract with
 // pools of 1, 2, 4 and 8 threads against unzip (Linux) and the C floor. On the 1000-, 4000- and 16000-entry
 // archives u and extract with each pool size also meet the C floor on N threads (bench/native/threaded_floor.c),
-// with the N, of 1, 2, 4 and 8, whose median was the fastest when the row started. On Linux, u on 1000 entries
+// with the N, of 1, 2, 4 and 8, whose median was the fastest when the row started, under final names and
+// "moved": each file named only once complete, as the module places it. On Linux, u on 1000 entries
 // against unzip with the work pinned to 4 processors, quiet and then loaded (busy loops on the same
 // processors, another process writing to the disk): run.js gives u's slowdown over unzip's. The archives are
 // made beforehand by bench/make-archives.js in ADDON_BENCH_ARCHIVES; without it there are no archive rows.
@@ -119,10 +120,10 @@ const threadedFloorProgram = path.join(path.dirname(floorProgram),
   process.platform === 'win32' ? 'threaded_floor.exe' : 'threaded_floor');
 const hasThreadedFloor = fs.existsSync(threadedFloorProgram);
 const threadedCases = smallCounts.map((count) => `small-${count}`);
-const threadedFloor = (name, threads) => () => {
+const threadedFloor = (name, threads, moved) => () => {
   const dest = freshFolder();
-  const printed = execFileSync(threadedFloorProgram, [String(threads), contentDir(archives, name), dest],
-    { encoding: 'utf8' });
+  const printed = execFileSync(threadedFloorProgram,
+    [String(threads), contentDir(archives, name), dest, ...(moved ? ['moved'] : [])], { encoding: 'utf8' });
   return { output: dest, nanoseconds: Number(printed) };
 };
 
@@ -130,34 +131,36 @@ const threadedFloor = (name, threads) => () => {
 // measured once per archive and process, when the first row that needs it starts.
 const floorTries = 7;
 const bestFloorThreads = new Map();
-function bestThreadedFloor(name) {
-  if (!bestFloorThreads.has(name)) {
+function bestThreadedFloor(name, moved) {
+  const key = `${name}${moved ? ', moved' : ''}`;
+  if (!bestFloorThreads.has(key)) {
     const medians = poolSizes.map((threads) => {
-      const times = Array.from({ length: floorTries }, () => threadedFloor(name, threads)().nanoseconds);
+      const times = Array.from({ length: floorTries }, () => threadedFloor(name, threads, moved)().nanoseconds);
       clearOutputs();
       return { threads, ...summary(times) };
     });
     const best = medians.reduce((a, b) => (b.median < a.median ? b : a));
     const ms = (ns) => (ns / 1e6).toPrecision(3);
-    console.error(`${name}: threaded C floor, ms, median (min–max) of ${floorTries} runs: ` +
+    console.error(`${key}: threaded C floor, ms, median (min–max) of ${floorTries} runs: ` +
       `${medians.map((m) => `${m.threads} threads ${ms(m.median)} (${ms(m.min)}–${ms(m.max)})`).join(', ')}; ` +
       `best: ${best.threads} threads`);
-    bestFloorThreads.set(name, best.threads);
+    bestFloorThreads.set(key, best.threads);
   }
-  return bestFloorThreads.get(name);
+  return bestFloorThreads.get(key);
 }
 
 // A row against the best threaded floor: its peer and the peer's name (which gives the N) are settled when
 // the row starts, so that rows left out by --only measure nothing.
-const bestFloorName = 'threaded C floor, best N';
-const againstBestFloor = (name, row) => ({ ...row, peerName: bestFloorName, peer: null,
+const bestFloorName = (moved) => `threaded C floor${moved ? ', moved' : ''}, best N`;
+const againstBestFloor = (name, row, moved) => ({ ...row, peerName: bestFloorName(moved), peer: null,
   setUp() {
-    const threads = bestThreadedFloor(name);
-    this.peerName = `${bestFloorName}: ${threads} threads`;
-    this.peer = threadedFloor(name, threads);
+    const threads = bestThreadedFloor(name, moved);
+    this.peerName = `${bestFloorName(moved)}: ${threads} threads`;
+    this.peer = threadedFloor(name, threads, moved);
     return null;
   } });
-const bestFloorRows = (name, row) => (hasThreadedFloor && threadedCases.includes(name) ? [againstBestFloor(name, row)] : []);
+const bestFloorRows = (name, row) => (hasThreadedFloor && threadedCases.includes(name)
+  ? [againstBestFloor(name, row, false), againstBestFloor(name, row, true)] : []);
 
 const unzipInto = (archive) => () => {
   const dest = freshFolder();
