@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
+#include "platform/cpu_features.h"
 #include "signing/base64.h"
+#include "signing/base64_groups.h"
 
 namespace {
 
@@ -73,6 +76,36 @@ TEST(SigningBase64, EveryLengthUpTo70AgreesWithTheBitByBitEncoding) {
   std::string all_values;
   for (int value = 0; value < 256; ++value) all_values += static_cast<char>(value);
   EXPECT_EQ(encode(all_values), encoded_bit_by_bit(all_values));
+}
+
+// A kernel's groups, then base64_encode_to's own ending, as the encoder puts them together.
+std::string encoded_with(signing::base64_groups::Function kernel, const std::string& bytes) {
+  std::string text(signing::base64_encoded_size(bytes.size()), '\0');
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const std::size_t done = bytes.empty() ? 0 : kernel(data, bytes.size(), text.data());
+  EXPECT_EQ(done % 3, 0u);
+  const std::size_t written = done / 3 * 4;
+  std::string rest(signing::base64_encoded_size(bytes.size() - done), '\0');
+  signing::base64_encode_to(bytes.data() + done, bytes.size() - done, rest.data());
+  return text.replace(written, std::string::npos, rest);
+}
+
+// Both kernels on every length around their steps (12 bytes, loads of 13 and 16) and on longer scattered runs,
+// against the bit-by-bit oracle; and in place, the text at the end of the room as pwd lays it out.
+TEST(SigningBase64, TheSsse3KernelAgreesWithThePortableOneAndInPlace) {
+  if (!platform::cpu_has_ssse3()) GTEST_SKIP() << "this processor has no SSSE3";
+  for (std::size_t length = 0; length <= 100; length += length < 40 ? 1 : 7) {
+    std::string bytes;
+    for (std::size_t i = 0; i < length; ++i) bytes += static_cast<char>((i * 151 + length * 7 + 3) & 255);
+    const std::string expected = encoded_bit_by_bit(bytes);
+    EXPECT_EQ(encoded_with(signing::base64_groups::portable, bytes), expected) << "length " << length;
+    EXPECT_EQ(encoded_with(signing::base64_groups::ssse3, bytes), expected) << "length " << length;
+
+    std::string room(signing::base64_encoded_size(length), '\0');
+    room.replace(room.size() - length, length, bytes);
+    signing::base64_encode_to(room.data() + room.size() - length, length, room.data());
+    EXPECT_EQ(room, expected) << "in place, length " << length;
+  }
 }
 
 }  // namespace

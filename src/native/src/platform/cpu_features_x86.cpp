@@ -14,4 +14,9 @@ bool cpu_has_sha_extensions() {
   return ssse3_and_sse41 && (ebx & bit_SHA) != 0;
 }
 
+bool cpu_has_ssse3() {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_SSSE3) != 0;
+}
+
 }  // namespace platform
