@@ -1,5 +1,6 @@
 'use strict';
-// The system calls per file of one u of the 1000-entry archive against the C floors' (Linux, strace): each
+// The system calls per file of one u of the 1000-entry archive against the C floors' (Linux, strace), the
+// threaded one also "moved", placing its files as u does: each
 // side traced with `strace -f`, its calls counted by name, and failed ones by name and error. The module's
 // count is that of a process that loads it and runs u, less that of the same process without the u; the
 // floors' count starts at the making of their output folder, after their loading. Also the futex waits per
@@ -68,10 +69,10 @@ const moduleRun = (label, mode) => {
   return traced(label, process.execPath, ['-e', script, mode, archivePath(archives, name), path.join(scratch, label)]);
 };
 
-const floorRun = (label, program, args) => {
+const floorRun = (label, program, args, after = []) => {
   const out = path.join(scratch, label);
-  return traced(label, path.join(path.dirname(modulePath), program), [...args, contentDir(archives, name), out],
-    `mkdir("${out}"`);
+  return traced(label, path.join(path.dirname(modulePath), program),
+    [...args, contentDir(archives, name), out, ...after], `mkdir("${out}"`);
 };
 
 try {
@@ -79,7 +80,8 @@ try {
   const extracted = moduleRun('u', 'run');
   const moduleCalls = new Map([...extracted].map(([key, n]) => [key, n - (loaded.get(key) || 0)]));
   const sides = [['u', moduleCalls], ['write_floor', floorRun('floor', 'write_floor', [])],
-    ['threaded_floor 8', floorRun('threaded', 'threaded_floor', ['8'])]];
+    ['threaded_floor 8', floorRun('threaded', 'threaded_floor', ['8'])],
+    ['threaded_floor 8 moved', floorRun('moved', 'threaded_floor', ['8'], ['moved'])]];
   const keys = [...new Set(sides.flatMap(([, calls]) => [...calls.keys()]))]
     .filter((key) => sides.some(([, calls]) => Math.abs(calls.get(key) || 0) >= files / 100)).sort();
   const perFile = (calls, key) => ((calls.get(key) || 0) / files).toFixed(2);
