@@ -1,10 +1,10 @@
 'use strict';
 // The system calls per file of one u of the 1000-entry archive against the C floors' (Linux, strace), the
-// threaded one also "moved", placing its files as u does: each
-// side traced with `strace -f`, its calls counted by name, and failed ones by name and error. The module's
-// count is that of a process that loads it and runs u, less that of the same process without the u; the
-// floors' count starts at the making of their output folder, after their loading. Also the futex waits per
-// entry, those that slept and those that found the word changed (EAGAIN).
+// threaded one also "moved", placing its files as u does: each side traced with `strace -f`, its calls counted
+// by name, and failed ones by name and error. The module's count is that of a process that loads it and runs
+// u, less that of the same process without the u; the floors' count starts at the making of their output
+// folder, after their loading. Also the futex waits per entry, those that slept and those that found the word
+// changed (EAGAIN).
 // Usage: node bench/syscalls.js [MODULE] (the archives of ADDON_BENCH_ARCHIVES, as bench/run.js makes them)
 const fs = require('fs');
 const os = require('os');
