@@ -145,15 +145,20 @@ void make_folder(const char *path) {
   if (!CreateDirectoryA(path, NULL)) fail("cannot make %s", path);
 }
 
-void write_file(const char *path, const struct entry *entry) {
-  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
-  if (file == INVALID_HANDLE_VALUE) fail("cannot create %s", path);
+/* The entry's bytes and times, on a file just created under `path`. */
+static void fill(HANDLE file, const char *path, const struct entry *entry) {
   for (size_t done = 0; done < entry->size;) {
     DWORD part = entry->size - done > 0x40000000 ? 0x40000000 : (DWORD)(entry->size - done), written;
     if (!WriteFile(file, entry->bytes + done, part, &written, NULL)) fail("cannot write %s", path);
     done += written;
   }
   if (!SetFileTime(file, NULL, &entry->time, &entry->time)) fail("cannot set the times of %s", path);
+}
+
+void write_file(const char *path, const struct entry *entry) {
+  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (file == INVALID_HANDLE_VALUE) fail("cannot create %s", path);
+  fill(file, path, entry);
   if (!CloseHandle(file)) fail("cannot close %s", path);
 }
 
@@ -161,12 +166,7 @@ void write_file_moved(const char *path, const struct entry *entry) {
   char *temporary = copied(path, strlen(path), ".~");
   HANDLE file = CreateFileA(temporary, GENERIC_WRITE | DELETE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
   if (file == INVALID_HANDLE_VALUE) fail("cannot create %s", temporary);
-  for (size_t done = 0; done < entry->size;) {
-    DWORD part = entry->size - done > 0x40000000 ? 0x40000000 : (DWORD)(entry->size - done), written;
-    if (!WriteFile(file, entry->bytes + done, part, &written, NULL)) fail("cannot write %s", temporary);
-    done += written;
-  }
-  if (!SetFileTime(file, NULL, &entry->time, &entry->time)) fail("cannot set the times of %s", temporary);
+  fill(file, temporary, entry);
   int characters = MultiByteToWideChar(CP_ACP, 0, path, -1, NULL, 0);
   size_t size = sizeof(FILE_RENAME_INFO) + (size_t)characters * sizeof(WCHAR);
   FILE_RENAME_INFO *rename = calloc(1, size);
@@ -189,9 +189,8 @@ void make_folder(const char *path) {
   if (mkdir(path, 0777)) fail("cannot make %s", path);
 }
 
-void write_file(const char *path, const struct entry *entry) {
-  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) fail("cannot create %s", path);
+/* The entry's bytes and times, on a file just created for `path`. */
+static void fill(int fd, const char *path, const struct entry *entry) {
   for (size_t done = 0; done < entry->size;) {
     ssize_t written = write(fd, entry->bytes + done, entry->size - done);
     if (written <= 0) fail("cannot write %s", path);
@@ -199,6 +198,12 @@ void write_file(const char *path, const struct entry *entry) {
   }
   const struct timespec times[2] = {entry->time, entry->time};
   if (futimens(fd, times)) fail("cannot set the times of %s", path);
+}
+
+void write_file(const char *path, const struct entry *entry) {
+  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) fail("cannot create %s", path);
+  fill(fd, path, entry);
   if (close(fd)) fail("cannot close %s", path);
 }
 
@@ -206,13 +211,7 @@ void write_file_moved(const char *path, const struct entry *entry) {
   char *folder = copied(path, (size_t)(strrchr(path, '/') - path), "");
   int fd = open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd < 0) fail("cannot create a file without a name in %s", folder);
-  for (size_t done = 0; done < entry->size;) {
-    ssize_t written = write(fd, entry->bytes + done, entry->size - done);
-    if (written <= 0) fail("cannot write %s", path);
-    done += (size_t)written;
-  }
-  const struct timespec times[2] = {entry->time, entry->time};
-  if (futimens(fd, times)) fail("cannot set the times of %s", path);
+  fill(fd, path, entry);
   char descriptor[32];
   snprintf(descriptor, sizeof descriptor, "/proc/self/fd/%d", fd);
   if (linkat(AT_FDCWD, descriptor, AT_FDCWD, path, AT_SYMLINK_FOLLOW)) fail("cannot link %s", path);

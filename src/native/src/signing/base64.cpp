@@ -9,7 +9,7 @@ namespace signing {
 void base64_encode_to(const void* data, std::size_t length, char* out) {
   using base64_groups::alphabet;
   const auto* bytes = static_cast<const std::uint8_t*>(data);
-  std::size_t i = length == 0 ? 0 : base64_groups::fastest()(bytes, length, out);
+  std::size_t i = base64_groups::fastest()(bytes, length, out);
   out += i / 3 * 4;
   // The groups the kernel left, which the portable one takes however few they are, then the padded tail.
   if (length - i >= 3) {
