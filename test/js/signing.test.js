@@ -282,7 +282,8 @@ test('pwd and g near the host\'s longest string: what fits comes back, a longer 
 
 // Results handed over as external strings (from 1 MB in the main thread, and from 64 MiB in the 32-bit host) are
 // memory the collector must hear of: otherwise nothing collects them, and a run of calls ends in "Out of memory"
-// in the 32-bit host, or holds gigabytes in a 64-bit one. Each row: password length, calls (4 GB of digests).
+// in the 32-bit host, or holds gigabytes in a 64-bit one. Each row: password length, calls (1.5 and 4.2 GB of
+// digests in all).
 test('long results in a row are collected as they go', () => {
   for (const [passwordLength, calls] of [[48 << 20, 24], [1 << 20, 3000]]) {
     const code = `const addon = require(${JSON.stringify(require.resolve('./addon'))});

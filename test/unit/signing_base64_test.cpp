@@ -82,7 +82,7 @@ TEST(SigningBase64, EveryLengthUpTo70AgreesWithTheBitByBitEncoding) {
 std::string encoded_with(signing::base64_groups::Function kernel, const std::string& bytes) {
   std::string text(signing::base64_encoded_size(bytes.size()), '\0');
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  const std::size_t done = bytes.empty() ? 0 : kernel(data, bytes.size(), text.data());
+  const std::size_t done = kernel(data, bytes.size(), text.data());
   EXPECT_EQ(done % 3, 0u);
   const std::size_t written = done / 3 * 4;
   std::string rest(signing::base64_encoded_size(bytes.size() - done), '\0');
@@ -90,8 +90,8 @@ std::string encoded_with(signing::base64_groups::Function kernel, const std::str
   return text.replace(written, std::string::npos, rest);
 }
 
-// Both kernels on every length around their steps (12 bytes, loads of 13 and 16) and on longer scattered runs,
-// against the bit-by-bit oracle; and in place, the text at the end of the room as pwd lays it out.
+// Both kernels on every length around their steps (12 bytes, loads of 13 and 16) and some longer ones, against
+// the bit-by-bit oracle; and in place, the text at the end of the room as pwd lays it out.
 TEST(SigningBase64, TheSsse3KernelAgreesWithThePortableOneAndInPlace) {
   if (!platform::cpu_has_ssse3()) GTEST_SKIP() << "this processor has no SSSE3";
   for (std::size_t length = 0; length <= 100; length += length < 40 ? 1 : 7) {
